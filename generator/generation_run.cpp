@@ -1,0 +1,33 @@
+#include "generator/generation_run.h"
+
+#include <cstdint>
+
+#include "generator/sequence_file.h"
+#include "platform/conversions.h"
+
+namespace keyseq {
+
+void GenerationRun(RunHost& host, KeyTableEntries& KeyTable,
+                   bool& StopRequested) {
+  StopRequested = false;
+  LoadKeyTable(host.Lines(), KeyTable);
+
+  for (std::int32_t SequenceNumber = 0; SequenceNumber < kSequenceFileCount;
+       ++SequenceNumber) {
+    LineBuffer& lines = host.Lines();
+    lines.Clear();
+    host.SetTitle(DecimalText(SequenceNumber).view());
+    std::uint8_t StartIndex = StartIndexOf(SequenceNumber);
+    const std::uint8_t Step = StepOf(SequenceNumber);
+    for (int remaining = 256; remaining > 0; --remaining) {
+      host.ProcessMessages();
+      lines.Append(DecimalText(KeyTable[StartIndex]).view());
+      StartIndex = static_cast<std::uint8_t>(StartIndex + Step);
+    }
+    SaveSequenceFile(SequenceNumber, lines);
+    // STOP is looked at only here, so it never cuts a file short.
+    if (StopRequested) return;
+  }
+}
+
+}  // namespace keyseq

@@ -1,0 +1,38 @@
+#ifndef KEYSEQ_GENERATOR_GENERATION_RUN_H_
+#define KEYSEQ_GENERATOR_GENERATION_RUN_H_
+
+#include <string_view>
+
+#include "generator/key_table.h"
+#include "platform/line_buffer.h"
+
+namespace keyseq {
+
+/// What a run needs of the window it runs in, and nothing more. The window,
+/// the terminal front end and the tests each supply one.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  /// The line buffer that each sequence file is built in.
+  virtual LineBuffer& Lines() = 0;
+  /// Shows `title` as the window's title from now on.
+  virtual void SetTitle(std::string_view title) = 0;
+  /// Dispatches every event waiting now (a STOP among them) and returns
+  /// without waiting for new ones.
+  virtual void ProcessMessages() = 0;
+};
+
+/// One generation run, as one press of START makes it. Clears
+/// `StopRequested`, loads KEY.TXT into `KeyTable` (servicing no events),
+/// then for each SequenceNumber from 0 to 32767 clears the line buffer, sets
+/// the title to the number, appends the 256 reordered entries, servicing
+/// events before each, and saves the buffer as the sequence file. Tests
+/// `StopRequested` only after a file is written and ends there when it is
+/// set. Every failure is thrown on, as it comes, from the load or a save;
+/// every file before it is then complete and none after it is written.
+void GenerationRun(RunHost& host, KeyTableEntries& KeyTable,
+                   bool& StopRequested);
+
+}  // namespace keyseq
+
+#endif  // KEYSEQ_GENERATOR_GENERATION_RUN_H_

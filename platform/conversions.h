@@ -1,0 +1,42 @@
+#ifndef KEYSEQ_PLATFORM_CONVERSIONS_H_
+#define KEYSEQ_PLATFORM_CONVERSIONS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace keyseq {
+
+/// Converts a whole text to a signed 32-bit integer. Accepted: any number of
+/// leading spaces (code 32 only), then either a decimal number with an
+/// optional sign and leading zeros, within the signed 32-bit range, or a
+/// hexadecimal number after one of the prefixes "$", "x", "X", "0x", "0X"
+/// (no sign), with leading zeros and at most eight significant digits, where
+/// 80000000 to FFFFFFFF are the two's-complement negatives. Nothing may
+/// follow the last digit. Returns false, leaving `value` untouched, for any
+/// other text.
+bool TryStrToInt(std::string_view text, std::int32_t& value);
+
+/// As TryStrToInt, but throws ConvertError carrying `text` when it is not an
+/// integer.
+std::int32_t StrToInt(std::string_view text);
+
+/// The "%d" text of a value, kept in a fixed buffer so that formatting never
+/// allocates: an optional "-" and the digits without leading zeros.
+class DecimalText {
+ public:
+  explicit DecimalText(std::int32_t value);
+  std::string_view view() const { return {digits_, size_}; }
+
+ private:
+  char digits_[11];  // "-2147483648" is the longest
+  std::size_t size_;
+};
+
+/// The "%d" text of a value as a string.
+std::string IntToStr(std::int32_t value);
+
+}  // namespace keyseq
+
+#endif  // KEYSEQ_PLATFORM_CONVERSIONS_H_

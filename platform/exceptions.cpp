@@ -1,0 +1,40 @@
+#include "platform/exceptions.h"
+
+namespace keyseq {
+
+namespace {
+
+std::string Concat(std::string_view a, std::string_view b,
+                   std::string_view c = {}) {
+  std::string s;
+  s.reserve(a.size() + b.size() + c.size());
+  s.append(a).append(b).append(c);
+  return s;
+}
+
+}  // namespace
+
+OpenError::OpenError(std::string_view file_name)
+    : Error(Concat("Cannot open file ", file_name)) {}
+
+CreateError::CreateError(std::string_view file_name)
+    : Error(Concat("Cannot create file ", file_name)) {}
+
+WriteError::WriteError() : Error("Stream write error") {}
+
+ReadError::ReadError() : Error("Stream read error") {}
+
+CapacityError::CapacityError() : Error("Text exceeds memo capacity") {}
+
+ConvertError::ConvertError(std::string_view text)
+    : Error(Concat("'", text, "' is not a valid integer value")) {}
+
+std::string WithFullStop(std::string_view message) {
+  std::string shown(message);
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') {
+    shown.push_back('.');
+  }
+  return shown;
+}
+
+}  // namespace keyseq

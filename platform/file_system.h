@@ -1,0 +1,48 @@
+#ifndef KEYSEQ_PLATFORM_FILE_SYSTEM_H_
+#define KEYSEQ_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace keyseq {
+
+/// The one way keyseq reaches files. Each call opens, reads or writes, and
+/// closes a file within itself, also when it fails. Names are relative and
+/// resolve against the working directory. RealFileSystem() is the disk;
+/// tests and the fuzzer supply their own to provoke any failure.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// Replaces `content` with the file's bytes, reading at most `limit` of
+  /// them (so a caller that passes its capacity + 1 can tell an oversized or
+  /// endless file). While it reads, no other process may open the file for
+  /// writing. Throws OpenError when the file cannot be opened (missing, a
+  /// directory, held open for writing by another process), ReadError when a
+  /// read fails after a successful open.
+  virtual void ReadFile(const std::string& name, std::size_t limit,
+                        std::string& content) = 0;
+
+  /// Creates the file or replaces its whole content with `content`, written
+  /// in one piece. Throws CreateError, leaving an existing file untouched,
+  /// when it cannot be created: the directory is not writable, the name is
+  /// taken by a directory or by a read-only file (one with no write
+  /// permission bit, even for root), or another process holds the file open.
+  /// Throws WriteError when the write does not take all bytes; the file then
+  /// keeps whatever part reached it.
+  virtual void WriteFile(const std::string& name, std::string_view content) = 0;
+};
+
+/// The disk, through POSIX. Sharing is enforced with file leases where the
+/// file system offers them: a read lease while reading, a write lease before
+/// truncating. Where a lease cannot be had for a reason other than a
+/// conflicting open (not the file's owner, a file type or file system
+/// without leases), the file is used without one. The first call sets SIGIO
+/// to be ignored if it still has its default action, since the kernel sends
+/// SIGIO to a lease holder whose file another process opens.
+FileSystem& RealFileSystem();
+
+}  // namespace keyseq
+
+#endif  // KEYSEQ_PLATFORM_FILE_SYSTEM_H_

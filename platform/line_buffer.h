@@ -1,0 +1,78 @@
+#ifndef KEYSEQ_PLATFORM_LINE_BUFFER_H_
+#define KEYSEQ_PLATFORM_LINE_BUFFER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace keyseq {
+
+/// The most text a line buffer accepts, in bytes: 16 MiB. A key file is a
+/// few kilobytes; the bound keeps an endless or runaway file from taking the
+/// machine's memory.
+inline constexpr std::size_t kMemoCapacity = std::size_t{16} << 20;
+
+/// An ordered list of lines of 8-bit text, loaded from and saved to files.
+///
+/// The lines are kept as one text in which each line break is CR LF, a CR
+/// not followed by LF, or an LF. Appended lines are stored with CR LF, so a
+/// buffer built by appending is saved with a single write of that text and
+/// appending allocates nothing once the buffer has grown to its working
+/// size. A loaded text is kept as it came; reading it line by line in order
+/// costs one pass over it.
+class LineBuffer {
+ public:
+  /// A buffer that reaches files through `file_system` and refuses texts of
+  /// more than `capacity` bytes.
+  explicit LineBuffer(FileSystem& file_system = RealFileSystem(),
+                      std::size_t capacity = kMemoCapacity);
+
+  /// Removes every line.
+  void Clear();
+
+  /// Replaces the content with the file's text. The text ends before its
+  /// first NUL byte. Throws OpenError or ReadError from the file system, and
+  /// CapacityError when the file holds more than the capacity; the buffer is
+  /// then empty.
+  void LoadFromFile(const std::string& name);
+
+  /// Line `index`; an index at or beyond the end reads as empty text. The
+  /// view stays valid until the buffer is next changed.
+  std::string_view Line(std::size_t index) const;
+
+  /// The number of lines: a final line break adds none.
+  std::size_t Count() const;
+
+  /// Appends `line` as the last line. `line` holds no CR or LF.
+  void Append(std::string_view line);
+
+  /// Creates or replaces the file with every line followed by CR LF, in a
+  /// single write. Throws CreateError or WriteError from the file system.
+  void SaveToFile(const std::string& name) const;
+
+ private:
+  // Position of the line break that ends the line starting at `start`, or
+  // the text's size when the line runs to the end.
+  std::size_t LineEnd(std::size_t start) const;
+  // Position just after the line break at `end`.
+  std::size_t NextLineStart(std::size_t end) const;
+
+  FileSystem* file_system_;
+  std::size_t capacity_;
+  std::string text_;
+  // True while every line break in text_ is CR LF and text_ is empty or
+  // ends with one: the text is then the file's content as it is.
+  bool saved_form_ = true;
+  // Where line `cursor_line_` starts, so that reading lines in order does
+  // not rescan the text from its start.
+  mutable std::size_t cursor_line_ = 0;
+  mutable std::size_t cursor_start_ = 0;
+  // Scratch text for saving a loaded buffer in CR LF form.
+  mutable std::string save_text_;
+};
+
+}  // namespace keyseq
+
+#endif  // KEYSEQ_PLATFORM_LINE_BUFFER_H_

@@ -1,0 +1,163 @@
+// The disk through POSIX, with file leases standing in for the share modes
+// of an open: a read lease keeps writers away while the key file is read, a
+// write lease proves that nobody else has an output file open before it is
+// emptied.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include "platform/exceptions.h"
+#include "platform/file_system.h"
+
+namespace keyseq {
+
+namespace {
+
+// Grain in which a file of unknown size (a pipe, a device, /proc) is read.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// A descriptor that is closed however the scope is left.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports whether the close succeeded.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+void IgnoreLeaseBreakSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 &&
+        !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGIO, &ignore, nullptr);
+    }
+  });
+}
+
+enum class Lease { kHeld, kConflict, kUnavailable };
+
+// Takes a lease of `type` (F_RDLCK or F_WRLCK) on `fd`. EAGAIN means another
+// descriptor conflicts with it; every other refusal means the lease is not
+// to be had here, and the caller goes on without.
+Lease TakeLease(int fd, int type) {
+  IgnoreLeaseBreakSignal();
+  if (::fcntl(fd, F_SETLEASE, type) == 0) return Lease::kHeld;
+  return errno == EAGAIN ? Lease::kConflict : Lease::kUnavailable;
+}
+
+// Clears O_NONBLOCK, which was only wanted for the open: it keeps the open
+// from waiting on a FIFO or on another process's lease.
+void MakeBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) {
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  void ReadFile(const std::string& name, std::size_t limit,
+                std::string& content) override {
+    content.clear();
+    Descriptor fd(::open(name.c_str(),
+                         O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) throw OpenError(name);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+      throw OpenError(name);
+    }
+    if (TakeLease(fd.get(), F_RDLCK) == Lease::kConflict) {
+      throw OpenError(name);
+    }
+    MakeBlocking(fd.get());
+
+    // A regular file is read in one piece: its size plus one byte, so that
+    // the end shows at once. Anything else grows in chunks up to the limit.
+    std::size_t want = kReadChunk;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+      want = static_cast<std::size_t>(st.st_size) + 1;
+    }
+    content.resize(std::min(want, limit));
+    std::size_t length = 0;
+    while (length < limit) {
+      if (length == content.size()) {
+        content.resize(std::min(limit, std::max(length * 2, kReadChunk)));
+      }
+      ssize_t n = ::read(fd.get(), &content[length], content.size() - length);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        content.clear();
+        throw ReadError();
+      }
+      if (n == 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    content.resize(length);
+    // Closing the descriptor releases the lease.
+  }
+
+  void WriteFile(const std::string& name, std::string_view content) override {
+    // No O_TRUNC: the file is emptied only once nobody else has it open.
+    Descriptor fd(::open(name.c_str(),
+                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                         0666));
+    if (fd.get() < 0) throw CreateError(name);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw CreateError(name);
+    const bool regular = S_ISREG(st.st_mode);
+    // Root may write a file whose write bits are all clear; keyseq honours
+    // them as a read-only mark for everyone.
+    if (regular && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      throw CreateError(name);
+    }
+    if (TakeLease(fd.get(), F_WRLCK) == Lease::kConflict) {
+      throw CreateError(name);
+    }
+    if (regular && st.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) {
+      throw CreateError(name);
+    }
+    MakeBlocking(fd.get());
+
+    ssize_t n;
+    do {
+      n = ::write(fd.get(), content.data(), content.size());
+    } while (n < 0 && errno == EINTR);
+    // A close that fails can mean the data never reached the disk.
+    const bool closed = fd.Close();
+    if (n < 0 || static_cast<std::size_t>(n) != content.size() || !closed) {
+      throw WriteError();
+    }
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem file_system;
+  return file_system;
+}
+
+}  // namespace keyseq

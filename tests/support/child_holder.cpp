@@ -1,0 +1,42 @@
+#include "tests/support/child_holder.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace keyseq::testing {
+
+ChildHolder::ChildHolder(const std::string& name, Mode mode) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0) return;
+  if (::pipe(release) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    int flags = mode == Mode::kWrite ? (O_WRONLY | O_CREAT) : O_RDONLY;
+    int fd = ::open(name.c_str(), flags, 0666);
+    char ok = fd >= 0 ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    char byte;
+    (void)!::read(release[0], &byte, 1);  // returns when the parent closes it
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_fd_ = release[1];
+  char ok = '0';
+  if (pid_ > 0 && ::read(ready[0], &ok, 1) == 1) holding_ = ok == '1';
+  ::close(ready[0]);
+}
+
+ChildHolder::~ChildHolder() {
+  if (release_fd_ >= 0) ::close(release_fd_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+}
+
+}  // namespace keyseq::testing

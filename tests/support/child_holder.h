@@ -1,0 +1,30 @@
+#ifndef KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_H_
+#define KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace keyseq::testing {
+
+/// A child process that holds a file open (for reading or for writing)
+/// until this object ends: another process's open, which binds root too.
+class ChildHolder {
+ public:
+  enum class Mode { kRead, kWrite };
+  ChildHolder(const std::string& name, Mode mode);
+  ChildHolder(const ChildHolder&) = delete;
+  ChildHolder& operator=(const ChildHolder&) = delete;
+  ~ChildHolder();
+  /// True once the child has the file open.
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  bool holding_ = false;
+};
+
+}  // namespace keyseq::testing
+
+#endif  // KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_H_
