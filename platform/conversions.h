@@ -26,7 +26,7 @@ std::int32_t StrToInt(std::string_view text);
 /// allocates: an optional "-" and the digits without leading zeros.
 class DecimalText {
  public:
-  explicit DecimalText(std::int32_t value);
+  explicit DecimalText(std::int32_t value = 0);
   std::string_view view() const { return {digits_, size_}; }
 
  private:

@@ -46,22 +46,40 @@ class LineBuffer {
   std::size_t Count() const;
 
   /// Appends `line` as the last line. `line` holds no CR or LF.
-  void Append(std::string_view line);
+  void Append(std::string_view line) {
+    // The run appends 8 million short lines: the common case is inline.
+    if (saved_form_ && line.size() + 2 <= text_.size() - size_) {
+      char* out = &text_[size_];
+      for (char c : line) *out++ = c;  // short numbers: no call to memcpy
+      out[0] = '\r';
+      out[1] = '\n';
+      size_ += line.size() + 2;
+      return;
+    }
+    AppendSlowly(line);
+  }
 
   /// Creates or replaces the file with every line followed by CR LF, in a
   /// single write. Throws CreateError or WriteError from the file system.
   void SaveToFile(const std::string& name) const;
 
  private:
+  // Append when the room is short or a loaded text may lack a final break.
+  void AppendSlowly(std::string_view line);
   // Position of the line break that ends the line starting at `start`, or
   // the text's size when the line runs to the end.
   std::size_t LineEnd(std::size_t start) const;
   // Position just after the line break at `end`.
   std::size_t NextLineStart(std::size_t end) const;
 
+  std::string_view text() const { return {text_.data(), size_}; }
+
   FileSystem* file_system_;
   std::size_t capacity_;
+  // The lines are text_'s first size_ bytes; the rest is room to append
+  // into, so that an append only copies bytes.
   std::string text_;
+  std::size_t size_ = 0;
   // True while every line break in text_ is CR LF and text_ is empty or
   // ends with one: the text is then the file's content as it is.
   bool saved_form_ = true;

@@ -69,7 +69,8 @@ Lease TakeLease(int fd, int type) {
 }
 
 // Clears O_NONBLOCK, which was only wanted for the open: it keeps the open
-// from waiting on a FIFO or on another process's lease.
+// from waiting on a FIFO or on another process's lease. Regular files
+// ignore the flag, so they are spared the two calls.
 void MakeBlocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK)) {
@@ -92,7 +93,7 @@ class PosixFileSystem final : public FileSystem {
     if (TakeLease(fd.get(), F_RDLCK) == Lease::kConflict) {
       throw OpenError(name);
     }
-    MakeBlocking(fd.get());
+    if (!S_ISREG(st.st_mode)) MakeBlocking(fd.get());
 
     // A regular file is read in one piece: its size plus one byte, so that
     // the end shows at once. Anything else grows in chunks up to the limit.
@@ -120,37 +121,93 @@ class PosixFileSystem final : public FileSystem {
   }
 
   void WriteFile(const std::string& name, std::string_view content) override {
-    // No O_TRUNC: the file is emptied only once nobody else has it open.
-    Descriptor fd(::open(name.c_str(),
-                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                         0666));
-    if (fd.get() < 0) throw CreateError(name);
+    bool created = false;
+    Descriptor fd(OpenForWriting(name, created));
+    // Bytes of an earlier content that this write does not cover.
+    const bool overwrites = !created && PrepareExisting(name, fd.get(), content.size());
+
+    ssize_t n;
+    do {
+      n = ::write(fd.get(), content.data(), content.size());
+    } while (n < 0 && errno == EINTR);
+    const bool complete = n >= 0 && static_cast<std::size_t>(n) == content.size();
+    if (!complete && overwrites) {
+      // What follows the part that reached the file is the old content:
+      // cut it off, so the file holds only the part that reached it.
+      (void)::ftruncate(fd.get(), n > 0 ? n : 0);
+    }
+    // A close that fails can mean the data never reached the disk.
+    const bool closed = fd.Close();
+    if (!complete || !closed) throw WriteError();
+  }
+
+ private:
+  static constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+  // Opens `name` for writing, never emptying it. Sets `created` when this
+  // call made the file: nobody else can have it open then, so it needs none
+  // of the checks of an existing file. A run writes into a folder that is
+  // either fresh or full of an earlier run's files, so the way the previous
+  // file took is tried first, which saves a failed call per file.
+  int OpenForWriting(const std::string& name, bool& created) {
+    if (!expect_existing_) {
+      int fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        created = true;
+        return fd;
+      }
+      if (errno != EEXIST) throw CreateError(name);
+      expect_existing_ = true;
+    } else {
+      int fd = ::open(name.c_str(), kWriteFlags);
+      if (fd >= 0) return fd;
+      if (errno != ENOENT) throw CreateError(name);
+      expect_existing_ = false;
+      fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        created = true;
+        return fd;
+      }
+      if (errno != EEXIST) throw CreateError(name);
+    }
+    // The name exists, or came and went between two calls, or is a link to
+    // a file yet to be made: the general open, which creates through links.
+    int fd = ::open(name.c_str(), kWriteFlags | O_CREAT, 0666);
+    if (fd < 0) throw CreateError(name);
+    return fd;
+  }
+
+  // Makes sure that an existing file may be replaced by `new_size` bytes.
+  // A file longer than that is emptied; a shorter one is overwritten in
+  // place, which spares the file system freeing its blocks only to take
+  // them again, and the result is the same. Returns true in that case:
+  // until the write is complete the file still holds old bytes.
+  static bool PrepareExisting(const std::string& name, int fd, std::size_t new_size) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw CreateError(name);
+    if (::fstat(fd, &st) != 0) throw CreateError(name);
     const bool regular = S_ISREG(st.st_mode);
     // Root may write a file whose write bits are all clear; keyseq honours
     // them as a read-only mark for everyone.
     if (regular && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       throw CreateError(name);
     }
-    if (TakeLease(fd.get(), F_WRLCK) == Lease::kConflict) {
-      throw CreateError(name);
+    // The lease is refused while any other descriptor is open on the file,
+    // so the file is changed only once nobody else has it open.
+    if (TakeLease(fd, F_WRLCK) == Lease::kConflict) throw CreateError(name);
+    if (!regular) {
+      MakeBlocking(fd);
+      return false;
     }
-    if (regular && st.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) {
-      throw CreateError(name);
+    if (static_cast<std::size_t>(st.st_size) > new_size) {
+      if (::ftruncate(fd, 0) != 0) throw CreateError(name);
+      return false;
     }
-    MakeBlocking(fd.get());
-
-    ssize_t n;
-    do {
-      n = ::write(fd.get(), content.data(), content.size());
-    } while (n < 0 && errno == EINTR);
-    // A close that fails can mean the data never reached the disk.
-    const bool closed = fd.Close();
-    if (n < 0 || static_cast<std::size_t>(n) != content.size() || !closed) {
-      throw WriteError();
-    }
+    return st.st_size > 0;
   }
+
+  // Whether the previous file written existed already. Keyseq runs on one
+  // thread; this is a hint, right or wrong, never a rule.
+  bool expect_existing_ = false;
 };
 
 }  // namespace

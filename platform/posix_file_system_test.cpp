@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,43 @@ TEST_F(PosixFileSystemTest, RefusesToCreateWhatIsTakenAndLeavesItAlone) {
 TEST_F(PosixFileSystemTest, ReportsAShortWrite) {
   ASSERT_EQ(::symlink("/dev/full", "5.TXT"), 0);
   EXPECT_THROW(disk_.WriteFile("5.TXT", "1\r\n"), WriteError);
+}
+
+// Lowers the file size limit for its lifetime, so that a write stops
+// part-way as on a full disk: a limit that binds root too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit saved_ {};
+  sighandler_t old_handler_;
+};
+
+TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += std::to_string(i) + "\r\n";
+  // A new file, an older shorter one (overwritten in place) and an older
+  // longer one (emptied first): each must end as the text's first bytes.
+  WriteText("SHORTER.TXT", std::string(500, 'o'));
+  WriteText("LONGER.TXT", std::string(5000, 'o'));
+  for (const char* name : {"NEW.TXT", "SHORTER.TXT", "LONGER.TXT"}) {
+    {
+      FileSizeLimit limit(300);
+      EXPECT_THROW(disk_.WriteFile(name, text), WriteError) << name;
+    }
+    EXPECT_EQ(ReadText(name), text.substr(0, 300)) << name;
+  }
 }
 
 TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {

@@ -1,0 +1,234 @@
+// A full keyseq-cli run against a bare loop that writes the same bytes with
+// open, one write and close per file, side by side, on tmpfs and on the
+// working disk, into a fresh folder and again over the files already there.
+// Prints the median times, their ratios and keyseq-cli's peak RSS.
+//
+//   keyseq_bench [--repeat N] [--disk DIR] [--tmpfs DIR]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "generator/sequence_file.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+  double seconds;
+  long peak_rss_kib;
+};
+
+// The 32768 files for the key table 0 to 255, as the bare loop writes them.
+std::vector<std::string> ExpectedFiles() {
+  std::vector<std::string> files(keyseq::kSequenceFileCount);
+  for (int n = 0; n < keyseq::kSequenceFileCount; ++n) {
+    int start = keyseq::StartIndexOf(n), step = keyseq::StepOf(n);
+    for (int k = 0; k < 256; ++k) {
+      files[n] += std::to_string((start + k * step) % 256) + "\r\n";
+    }
+  }
+  return files;
+}
+
+std::string KeyText() {
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += std::to_string(i) + "\r\n";
+  return text;
+}
+
+void WriteKey(const std::string& dir) {
+  std::string text = KeyText();
+  int fd = ::open((dir + "/KEY.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::perror("KEY.TXT");
+    std::exit(1);
+  }
+  ::close(fd);
+}
+
+Sample BareLoop(const std::string& dir, const std::vector<std::string>& files) {
+  auto start = Clock::now();
+  for (int n = 0; n < keyseq::kSequenceFileCount; ++n) {
+    std::string name = dir + "/" + std::to_string(n) + ".TXT";
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, files[n].data(), files[n].size()) !=
+                      static_cast<ssize_t>(files[n].size())) {
+      std::perror(name.c_str());
+      std::exit(1);
+    }
+    ::close(fd);
+  }
+  return {std::chrono::duration<double>(Clock::now() - start).count(), 0};
+}
+
+// keyseq-cli is started by a small launcher process forked before the
+// bench allocates anything: the kernel's peak-RSS figure of a process that
+// execs carries the peak of the memory it replaced, so spawning from the
+// bench itself would report the bench's 30 MB of expected files.
+class Launcher {
+ public:
+  Launcher() {
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::exit(1);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      Serve(to_child[0], from_child[1]);
+      ::_exit(0);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    request_ = to_child[1];
+    reply_ = from_child[0];
+  }
+  ~Launcher() {
+    ::close(request_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  Sample Run(const std::string& dir) {
+    char path[4096] = {};
+    std::snprintf(path, sizeof path, "%s", dir.c_str());
+    Sample sample{};
+    if (::write(request_, path, sizeof path) != sizeof path ||
+        ::read(reply_, &sample, sizeof sample) != sizeof sample) {
+      std::exit(1);
+    }
+    if (sample.seconds < 0) {
+      std::fprintf(stderr, "keyseq-cli failed in %s\n", dir.c_str());
+      std::exit(1);
+    }
+    return sample;
+  }
+
+ private:
+  static void Serve(int requests, int replies) {
+    char path[4096];
+    while (::read(requests, path, sizeof path) == sizeof path) {
+      std::string program = KEYSEQ_CLI_PATH;
+      char flag[] = "-C";
+      char* argv[] = {program.data(), flag, path, nullptr};
+      auto start = Clock::now();
+      pid_t pid;
+      Sample sample{-1, 0};
+      if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+          sample = {seconds, usage.ru_maxrss};
+        }
+      }
+      if (::write(replies, &sample, sizeof sample) != sizeof sample) return;
+    }
+  }
+
+  pid_t pid_;
+  int request_, reply_;
+};
+
+bool SameFiles(const std::string& a, const std::string& b) {
+  for (int n = 0; n < keyseq::kSequenceFileCount; n += 97) {
+    std::string name = "/" + std::to_string(n) + ".TXT";
+    std::string command = "cmp -s '" + a + name + "' '" + b + name + "'";
+    if (std::system(command.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Figures {
+  std::vector<double> bare_fresh, cli_fresh, bare_rerun, cli_rerun;
+  long peak_rss_kib = 0;
+};
+
+// One round: fresh folders for both, then both again over their own files.
+// The order of bare loop and keyseq-cli alternates between rounds, so that
+// a drift of the machine falls on both alike.
+void Round(Launcher& launcher, const std::string& root, int round,
+           const std::vector<std::string>& files, Figures& figures) {
+  std::string bare = root + "/bare-" + std::to_string(round);
+  std::string cli = root + "/cli-" + std::to_string(round);
+  std::filesystem::create_directories(bare);
+  std::filesystem::create_directories(cli);
+  WriteKey(cli);
+  ::sync();
+  for (int pass = 0; pass < 2; ++pass) {
+    Sample b, c;
+    if (round % 2 == 0) {
+      b = BareLoop(bare, files);
+      c = launcher.Run(cli);
+    } else {
+      c = launcher.Run(cli);
+      b = BareLoop(bare, files);
+    }
+    (pass == 0 ? figures.bare_fresh : figures.bare_rerun).push_back(b.seconds);
+    (pass == 0 ? figures.cli_fresh : figures.cli_rerun).push_back(c.seconds);
+    figures.peak_rss_kib = std::max(figures.peak_rss_kib, c.peak_rss_kib);
+  }
+  if (!SameFiles(bare, cli)) {
+    std::fprintf(stderr, "keyseq-cli and the bare loop wrote different bytes\n");
+    std::exit(1);
+  }
+  std::filesystem::remove_all(bare);
+  std::filesystem::remove_all(cli);
+}
+
+void Report(const char* where, const std::string& root, const Figures& f) {
+  double bare_fresh = Median(f.bare_fresh), cli_fresh = Median(f.cli_fresh);
+  double bare_rerun = Median(f.bare_rerun), cli_rerun = Median(f.cli_rerun);
+  std::printf("%s (%s), median of %zu rounds, 32768 files each:\n", where, root.c_str(),
+              f.bare_fresh.size());
+  std::printf("  fresh folder:   bare loop %7.3f s   keyseq-cli %7.3f s   ratio %.3f (target <= 1.1)\n",
+              bare_fresh, cli_fresh, cli_fresh / bare_fresh);
+  std::printf("  existing files: bare loop %7.3f s   keyseq-cli %7.3f s   ratio %.3f (target <= 1.4)\n",
+              bare_rerun, cli_rerun, cli_rerun / bare_rerun);
+  std::printf("  keyseq-cli peak RSS: %.2f MiB (target <= 8 MiB)\n", f.peak_rss_kib / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 5;
+  std::string disk = std::filesystem::current_path().string();
+  std::string tmpfs = "/dev/shm";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--disk")) disk = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--tmpfs")) tmpfs = argv[i + 1];
+  }
+  Launcher launcher;
+  const std::vector<std::string> files = ExpectedFiles();
+  const std::pair<const char*, std::string> places[] = {{"tmpfs", tmpfs},
+                                                        {"working disk", disk}};
+  for (const auto& [where, base] : places) {
+    std::string root = base + "/keyseq-bench-" + std::to_string(::getpid());
+    Figures figures;
+    for (int round = 0; round < repeat; ++round) Round(launcher, root, round, files, figures);
+    std::filesystem::remove_all(root);
+    Report(where, root, figures);
+  }
+  return 0;
+}
