@@ -160,8 +160,10 @@ TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
 
 TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
   // A lease holder gets SIGIO when another process opens its file; that
-  // must not end the process.
+  // must not end the process. The second write replaces the file, under a
+  // lease.
   disk_.WriteFile("1.TXT", "x");
+  disk_.WriteFile("1.TXT", "y");
   ASSERT_EQ(::raise(SIGIO), 0);
   SUCCEED();
 }
