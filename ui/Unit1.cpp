@@ -1,0 +1,60 @@
+#include "ui/Unit1.h"
+
+#include <QFont>
+#include <QString>
+
+#include "ui/application.h"
+
+TForm1* Form1 = nullptr;
+keyseq::KeyTableEntries KeyTable{};
+bool StopRequested = false;
+
+namespace {
+
+// The form's place on the screen: the form description holds it, but uic
+// applies only the size of a top-level form.
+constexpr int kFormLeft = 433;
+constexpr int kFormTop = 539;
+
+// The form's font is 11 pixels high, which the form description cannot
+// say; the family falls back to the system's sans where it is missing.
+constexpr int kFontPixelSize = 11;
+
+// True from the start of a run in Button1Click to its end.
+bool RunInProgress = false;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setupUi(this);
+  QFont form_font = font();
+  form_font.setPixelSize(kFontPixelSize);
+  form_font.setStyleHint(QFont::SansSerif);
+  setFont(form_font);
+  move(kFormLeft, kFormTop);
+  keyseq::ui::ConnectClick(Button1, this, &TForm1::Button1Click);
+  keyseq::ui::ConnectClick(Button2, this, &TForm1::Button2Click);
+}
+
+void TForm1::Button1Click() {
+  if (RunInProgress) return;
+  RunInProgress = true;
+  struct EndOfRun {
+    ~EndOfRun() { RunInProgress = false; }
+  } end_of_run;
+  FormRunHost host(*this);
+  keyseq::GenerationRun(host, KeyTable, StopRequested);
+}
+
+void TForm1::Button2Click() { StopRequested = true; }
+
+keyseq::LineBuffer& FormRunHost::Lines() { return form_.Memo1->Lines(); }
+
+void FormRunHost::SetTitle(std::string_view title) {
+  form_.setWindowTitle(
+      QString::fromLatin1(title.data(), qsizetype(title.size())));
+}
+
+void FormRunHost::ProcessMessages() {
+  keyseq::ui::Application::ProcessMessages();
+}

@@ -1,0 +1,119 @@
+#include "ui/application.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QRect>
+#include <QtGlobal>
+
+#include <string>
+
+#include "platform/exceptions.h"
+
+namespace keyseq::ui {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv),
+      title_(TitleOf(QString::fromLocal8Bit(argc > 0 ? argv[0] : ""))) {
+  // The window system learns the program's name from these: the class part
+  // of WM_CLASS is the application name, the instance part RESOURCE_NAME
+  // unless the user set it.
+  setApplicationName(title_);
+  if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) {
+    qputenv("RESOURCE_NAME", title_.toLocal8Bit());
+  }
+}
+
+Application& Application::Instance() {
+  return *static_cast<Application*>(QCoreApplication::instance());
+}
+
+QString Application::TitleOf(const QString& program_path) {
+  QString name =
+      program_path.mid(program_path.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype full_stop = name.indexOf(QLatin1Char('.'));
+  if (full_stop >= 0) name.truncate(full_stop);
+  return name.left(1) + name.mid(1).toLower();
+}
+
+void Application::SetMainForm(QWidget* form) {
+  main_form_ = form;
+  outer_size_ = form->size();
+  frame_fitted_ = false;
+  // Closing the main form ends the program, whatever other windows exist;
+  // the filter below decides when.
+  setQuitOnLastWindowClosed(false);
+  // The taskbar entry shows the icon name where the window manager uses
+  // it (_NET_WM_ICON_NAME); the title stays the form's.
+  form->setWindowIconText(title_);
+  form->installEventFilter(this);
+}
+
+void Application::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void Application::Dispatch(const std::function<void()>& handler) {
+  ++dispatch_depth_;
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+  --dispatch_depth_;
+  // Ending the event loop only now lets a run that was asked to close go on
+  // to its end and show its error box first.
+  if (dispatch_depth_ == 0 && terminate_requested_) {
+    terminate_requested_ = false;
+    QCoreApplication::exit(0);
+  }
+}
+
+void Application::ShowException(const std::exception& error) {
+  const std::string message = WithFullStop(error.what());
+  QMessageBox box(
+      QMessageBox::Critical, title_,
+      QString::fromLocal8Bit(message.data(), qsizetype(message.size())),
+      QMessageBox::Ok, main_form_);
+  // A key file's line may look like markup; it is shown as it is.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (error_box_observer_) error_box_observer_(box);
+  box.exec();
+}
+
+void Application::SetErrorBoxObserver(ErrorBoxObserver observer) {
+  error_box_observer_ = std::move(observer);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != main_form_) return QApplication::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Close:
+      if (HandlerRunning()) {
+        // The run goes on, title and STOP working; Dispatch ends the
+        // program when it returns.
+        terminate_requested_ = true;
+        event->ignore();
+        return true;
+      }
+      QCoreApplication::exit(0);
+      return false;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+      if (!frame_fitted_) FitFrameToOuterSize();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void Application::FitFrameToOuterSize() {
+  // The frame is known once the window manager has reparented the window;
+  // its position stays where the form was placed.
+  const QRect frame = main_form_->frameGeometry();
+  const QRect client = main_form_->geometry();
+  if (frame == client) return;
+  frame_fitted_ = true;
+  main_form_->resize(outer_size_ - (frame.size() - client.size()));
+}
+
+}  // namespace keyseq::ui
