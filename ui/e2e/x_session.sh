@@ -1,0 +1,82 @@
+# Shared by the window's end-to-end test, its screenshots and its benchmark:
+# a private X server (Xvfb) on a free display with a window manager
+# (openbox), torn down when the calling script exits. Source it, then call
+# start_x_session; DISPLAY is exported.
+
+# Polls `command...` every 0.1 s until it succeeds; returns 1 after
+# `seconds`.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+x_session_pids=()
+
+stop_x_session() {
+  local pid
+  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${x_session_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  x_session_pids=()
+}
+
+window_manager_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Starts Xvfb, which picks a free display itself, and openbox on it.
+# `folder` receives the servers' logs.
+start_x_session() {
+  local folder=$1
+  local display_file="$folder/display"
+  : >"$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$display_file" >"$folder/xvfb.log" 2>&1 &
+  x_session_pids+=($!)
+  if ! wait_for 60 test -s "$display_file"; then
+    echo "Xvfb did not start:" >&2
+    cat "$folder/xvfb.log" >&2
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$display_file")"
+  openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+  x_session_pids+=($!)
+  if ! wait_for 60 window_manager_running; then
+    echo "openbox did not start on $DISPLAY:" >&2
+    cat "$folder/openbox.log" >&2
+    return 1
+  fi
+}
+
+# The id of the visible window of process `pid`, once it has one (within
+# `seconds`); empty when none appeared.
+window_of() {
+  local pid=$1 seconds=$2 id=""
+  local deadline=$((SECONDS + seconds))
+  while ((SECONDS < deadline)); do
+    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
+    [[ -n $id ]] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+# "left top width height" of window `id` with its frame, from the client
+# area and the frame extents the window manager reports.
+outer_geometry() {
+  local id=$1 info extents x y w h l=0 r=0 t=0 b=0
+  info=$(xwininfo -id "$id") || return 1
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+  h=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+  extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
+  if [[ $extents == *=* ]]; then
+    IFS=', ' read -r l r t b <<<"${extents#*= }"
+  fi
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
