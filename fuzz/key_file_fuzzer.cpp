@@ -57,13 +57,13 @@ void CheckLines(const keyseq::LineBuffer& lines, const KeyFileOutcome& model,
         [] { return std::string(); });
 }
 
-void CheckLoad(const std::string& content, std::size_t capacity) {
+// Loads `content` as KEY.TXT into `lines`, whatever the buffer held before,
+// and compares everything the load leaves with the model.
+void CheckLoad(keyseq::MemoryFileSystem& disk, keyseq::LineBuffer& lines,
+               const std::string& content, std::size_t capacity) {
   const KeyFileOutcome model = keyseq::fuzz::ModelKeyFile(content, capacity);
 
-  keyseq::MemoryFileSystem disk;
   disk.files[keyseq::kKeyFileName] = content;
-  keyseq::LineBuffer lines(disk, capacity);
-  lines.Append("left from before");  // the load must clear it
   keyseq::KeyTableEntries table;
   for (std::size_t i = 0; i < table.size(); ++i) table[i] = Untouched(i);
 
@@ -116,14 +116,26 @@ void CheckLoad(const std::string& content, std::size_t capacity) {
   }
 }
 
+// One buffer through what a session of runs gives it: the last sequence
+// file of a run still in it, the key file loaded, then the key file loaded
+// again after the user cut it short between runs. What an earlier content
+// left in the buffer must not show through.
+void CheckSession(const std::string& content, std::size_t capacity) {
+  keyseq::MemoryFileSystem disk;
+  keyseq::LineBuffer lines(disk, capacity);
+  for (int i = 0; i < 256; ++i) lines.Append("-2147483648");
+  CheckLoad(disk, lines, content, capacity);
+  CheckLoad(disk, lines, content.substr(0, content.size() / 2), capacity);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   // The real capacity, then the two sides of its edge: a file of exactly
   // the capacity is taken, one byte more is refused.
-  CheckLoad(content, keyseq::kMemoCapacity);
-  CheckLoad(content, size);
-  if (size > 0) CheckLoad(content, size - 1);
+  CheckSession(content, keyseq::kMemoCapacity);
+  CheckSession(content, size);
+  if (size > 0) CheckSession(content, size - 1);
   return 0;
 }

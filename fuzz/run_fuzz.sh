@@ -73,14 +73,25 @@ features=$(largest 'ft:')
 
 echo "== coverage of the grown corpus ($(ls "$out/corpus" | wc -l) inputs)"
 rm -f "$out"/coverage/*.profraw
-(cd "$out/logs" && LLVM_PROFILE_FILE="$out/coverage/replay.profraw" \
-   "$out/coverage/fuzz/key_file_fuzzer" -runs=0 "$out/corpus" >coverage.log 2>&1)
-"$profdata" merge -sparse -o "$out/coverage/replay.profdata" "$out/coverage/replay.profraw"
-"$cov" report "$out/coverage/fuzz/key_file_fuzzer" \
-  -instr-profile="$out/coverage/replay.profdata" \
-  "$root/platform/line_buffer.cpp" "$root/platform/conversions.cpp" \
-  "$root/platform/exceptions.cpp" "$root/generator/key_table.cpp" \
-  "$root/fuzz/key_file_model.cpp"
+if (cd "$out/logs" && LLVM_PROFILE_FILE="$out/coverage/replay.profraw" \
+      "$out/coverage/fuzz/key_file_fuzzer" -runs=0 "$out/corpus" >coverage.log 2>&1); then
+  "$profdata" merge -sparse -o "$out/coverage/replay.profdata" "$out/coverage/replay.profraw"
+  # Per file, then per function of the code under test: the load path
+  # (LoadFromFile, Line, Count, TryStrToInt, LoadKeyTable) is what the inputs
+  # reach; saving, appending and formatting are not on it.
+  report() {
+    "$cov" report "$out/coverage/fuzz/key_file_fuzzer" \
+      -instr-profile="$out/coverage/replay.profdata" -Xdemangler=c++filt "$@"
+  }
+  report "$root/platform/line_buffer.cpp" "$root/platform/conversions.cpp" \
+    "$root/platform/exceptions.cpp" "$root/generator/key_table.cpp" \
+    "$root/fuzz/key_file_model.cpp"
+  report -show-functions "$root/platform/line_buffer.cpp" \
+    "$root/platform/conversions.cpp" "$root/generator/key_table.cpp" |
+    grep -v -e "^-*$"
+else
+  echo "no coverage: the replay stopped at a failing input (see $out/logs/coverage.log)"
+fi
 
 echo "== result"
 echo "inputs run:       $total (in ${elapsed}s, $jobs jobs)"

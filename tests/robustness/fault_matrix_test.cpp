@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -182,11 +183,16 @@ enum class Keeps {
   kPrefix,      // a write failure: the first part of the text, maybe none
 };
 
+/// For Keeps::kPrefix: any length, where the fault decides it.
+constexpr std::size_t kAnyLength = std::size_t(-1);
+
 struct FaultCase {
   const char* name;
   void (*arrange)(Scene& scene);
   std::string message;
   Keeps keeps;
+  /// For Keeps::kPrefix: how many bytes reach the file, or kAnyLength.
+  std::size_t reached = kAnyLength;
 };
 
 // ---- The key file (no sequence file may appear) ----
@@ -229,7 +235,17 @@ void KeyLineMissing(Scene&) {
 
 // ---- A sequence file (files 0 to 4 complete, 5 as the failure left it) ----
 
-void WithSampleKey(Scene&) { WriteText("KEY.TXT", SampleKeyText()); }
+// The sample key, and files 0 to 2 left from an earlier run: one longer
+// than its new content, one shorter, one of the same length, so that the
+// files before the failure show they were replaced whole.
+void WithSampleKey(Scene&) {
+  WriteText("KEY.TXT", SampleKeyText());
+  WriteText(Name(0), std::string(5000, 'o'));
+  WriteText(Name(1), "1\r\n");
+  std::string same_length = ExpectedSequenceFile(2);
+  std::reverse(same_length.begin(), same_length.end());
+  WriteText(Name(2), same_length);
+}
 
 void OutputIsDirectory(Scene& scene) {
   WithSampleKey(scene);
@@ -267,11 +283,34 @@ void DiskFull(Scene& scene) {
   WithSampleKey(scene);
 }
 
+// How much of a file a write may take once the limit below is set.
+constexpr std::size_t kSizeLimit = 1000;
+
+// Sets a file size limit when the run begins file 5: its write is cut
+// short after kSizeLimit bytes.
+void LimitAtFaultFile(Scene& scene) {
+  scene.on_title = [&scene](const std::string& title) {
+    if (title == std::to_string(kFaultFile)) scene.LimitFileSize(kSizeLimit);
+  };
+}
+
 void FileSizeLimitMidFile(Scene& scene) {
   WithSampleKey(scene);
-  scene.on_title = [&scene](const std::string& title) {
-    if (title == std::to_string(kFaultFile)) scene.LimitFileSize(1000);
-  };
+  LimitAtFaultFile(scene);
+}
+
+// A file left from an earlier run, shorter than the new one but longer
+// than what reaches it: none of its bytes may stay behind the part written.
+void FileSizeLimitOverShorterFile(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Name(kFaultFile), std::string(2 * kSizeLimit, 'z'));
+  LimitAtFaultFile(scene);
+}
+
+void FileSizeLimitOverLongerFile(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Name(kFaultFile), std::string(5 * kSizeLimit, 'z'));
+  LimitAtFaultFile(scene);
 }
 
 const FaultCase kCases[] = {
@@ -297,7 +336,11 @@ const FaultCase kCases[] = {
      Keeps::kOldContent},
     {"DiskFull", DiskFull, "Stream write error", Keeps::kPrefix},
     {"FileSizeLimitMidFile", FileSizeLimitMidFile, "Stream write error",
-     Keeps::kPrefix},
+     Keeps::kPrefix, kSizeLimit},
+    {"FileSizeLimitOverShorterFile", FileSizeLimitOverShorterFile,
+     "Stream write error", Keeps::kPrefix, kSizeLimit},
+    {"FileSizeLimitOverLongerFile", FileSizeLimitOverLongerFile,
+     "Stream write error", Keeps::kPrefix, kSizeLimit},
 };
 
 // Names the case in gtest's output instead of dumping its bytes.
@@ -358,6 +401,9 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
       std::string partial = ReadText(failed);
       std::string whole = ExpectedSequenceFile(failing);
       EXPECT_LT(partial.size(), whole.size());
+      if (fault.reached != kAnyLength) {
+        EXPECT_EQ(partial.size(), fault.reached);
+      }
       EXPECT_EQ(partial, whole.substr(0, partial.size()));
       break;
   }
