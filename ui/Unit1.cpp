@@ -51,8 +51,8 @@ void TForm1::Button2Click() { StopRequested = true; }
 keyseq::LineBuffer& FormRunHost::Lines() { return form_.Memo1->Lines(); }
 
 void FormRunHost::SetTitle(std::string_view title) {
-  form_.setWindowTitle(
-      QString::fromLatin1(title.data(), qsizetype(title.size())));
+  keyseq::ui::Application::Instance().SetWindowTitle(
+      form_, QString::fromLatin1(title.data(), qsizetype(title.size())));
 }
 
 void FormRunHost::ProcessMessages() {

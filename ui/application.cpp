@@ -4,10 +4,10 @@
 #include <QMessageBox>
 #include <QRect>
 #include <QtGlobal>
-
 #include <string>
 
 #include "platform/exceptions.h"
+#include "ui/xlib_sync.h"
 
 namespace keyseq::ui {
 
@@ -49,6 +49,14 @@ void Application::SetMainForm(QWidget* form) {
 }
 
 void Application::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void Application::SetWindowTitle(QWidget& window, const QString& title) {
+  // One round trip per 1,024 changes: Xlib's records of them stay below
+  // 40 KiB, and the round trips cost nothing a user could see.
+  constexpr unsigned kChangesPerSync = 1024;
+  window.setWindowTitle(title);
+  if (++title_changes_ % kChangesPerSync == 0) SyncXlib();
+}
 
 void Application::Dispatch(const std::function<void()>& handler) {
   ++dispatch_depth_;

@@ -52,6 +52,11 @@ class Application final : public QApplication {
   /// new ones.
   static void ProcessMessages();
 
+  /// Shows `title` as the title of `window`. Keeps the memory that the
+  /// window system's client library spends on title changes bounded, so a
+  /// run's 32,768 changes do not make the program grow.
+  void SetWindowTitle(QWidget& window, const QString& title);
+
   /// Runs `handler` as the dispatch of one user event. An exception that
   /// ends it is shown in the error box and goes no further.
   void Dispatch(const std::function<void()>& handler);
@@ -80,6 +85,7 @@ class Application final : public QApplication {
   QSize outer_size_;
   bool frame_fitted_ = false;
   int dispatch_depth_ = 0;
+  unsigned title_changes_ = 0;
   bool terminate_requested_ = false;
   ErrorBoxObserver error_box_observer_;
 };
