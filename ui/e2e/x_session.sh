@@ -19,8 +19,8 @@ x_session_pids=()
 
 stop_x_session() {
   local pid
-  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${x_session_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${x_session_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   x_session_pids=()
 }
 

@@ -1,0 +1,252 @@
+// What the window costs a run. In one process, on the platform Qt is given
+// (QT_QPA_PLATFORM): a headless run (keyseq-cli's host), full window runs
+// started by a click on START, the bare cost of one event servicing with
+// nothing pending and of one title change, the gaps between two event
+// servicings during a window run, and the peak RSS at file 1,000 and at
+// the end. Prints one "name value" line per figure; ui/window_bench.sh runs
+// it offscreen and under Xvfb and puts the figures side by side.
+//
+// Usage: window_bench FOLDER [REPEATS]   (FOLDER: on the disk to measure)
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/terminal_host.h"
+#include "generator/generation_run.h"
+#include "generator/sequence_file.h"
+#include "platform/conversions.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kLinesPerRun = 256.0 * keyseq::kSequenceFileCount;
+constexpr int kBareServicings = 1'000'000;
+constexpr int kBareTitleChanges = 4096;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's peak resident set so far (VmHWM), in KiB.
+long PeakRssKib() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) {
+      return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+  }
+  return -1;
+}
+
+// Gaps between consecutive event servicings, in 1 us bins up to 100 ms
+// (beyond that in the last bin) and the longest exactly. Allocated before
+// the run, so recording allocates nothing.
+class GapRecorder {
+ public:
+  GapRecorder() : bins_(100'001, 0) {}
+
+  void Record(Clock::time_point now) {
+    if (count_++ > 0) {
+      const auto gap =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_)
+              .count();
+      longest_ns_ = std::max<std::int64_t>(longest_ns_, gap);
+      bins_[std::min<std::size_t>(gap / 1000, bins_.size() - 1)]++;
+    }
+    last_ = now;
+  }
+
+  // The gap below which `fraction` of all gaps fall, in microseconds (the
+  // upper edge of its bin).
+  double PercentileUs(double fraction) const {
+    const std::uint64_t gaps = count_ > 0 ? count_ - 1 : 0;
+    const auto wanted = static_cast<std::uint64_t>(fraction * gaps);
+    std::uint64_t seen = 0;
+    for (std::size_t us = 0; us < bins_.size(); ++us) {
+      seen += bins_[us];
+      if (seen >= wanted) return double(us + 1);
+    }
+    return double(bins_.size());
+  }
+  double LongestUs() const { return longest_ns_ / 1000.0; }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::vector<std::uint64_t> bins_;
+  std::uint64_t count_ = 0;
+  std::int64_t longest_ns_ = 0;
+  Clock::time_point last_;
+};
+
+// The window's own host with a clock read before each event servicing and
+// the peak RSS taken when file 1,000 begins.
+class TimedWindowHost final : public keyseq::RunHost {
+ public:
+  TimedWindowHost(TForm1& form, GapRecorder& gaps)
+      : window_(form), gaps_(gaps) {}
+  keyseq::LineBuffer& Lines() override { return window_.Lines(); }
+  void SetTitle(std::string_view title) override {
+    window_.SetTitle(title);
+    if (title == "1000") peak_rss_at_1000_kib = PeakRssKib();
+  }
+  void ProcessMessages() override {
+    gaps_.Record(Clock::now());
+    window_.ProcessMessages();
+  }
+  long peak_rss_at_1000_kib = -1;
+
+ private:
+  FormRunHost window_;
+  GapRecorder& gaps_;
+};
+
+void Print(const char* name, double value) {
+  std::printf("%s %.6g\n", name, value);
+  std::fflush(stdout);
+}
+
+double HeadlessRun() {
+  keyseq::cli::TerminalHost host(StopRequested, nullptr);
+  const auto start = Clock::now();
+  keyseq::GenerationRun(host, KeyTable, StopRequested);
+  return SecondsSince(start);
+}
+
+double WindowRun() {
+  const auto start = Clock::now();
+  Form1->Button1->click();  // the real path: dispatch, Button1Click, run
+  return SecondsSince(start);
+}
+
+double BareServicingNs() {
+  const auto start = Clock::now();
+  for (int i = 0; i < kBareServicings; ++i) {
+    keyseq::ui::Application::ProcessMessages();
+  }
+  return SecondsSince(start) * 1e9 / kBareServicings;
+}
+
+// A few thousand changes at a time: a window manager redraws the frame for
+// each, and given tens of thousands at once it would still be busy with
+// them during the runs measured next.
+double BareTitleChangeNs() {
+  FormRunHost host(*Form1);
+  const auto start = Clock::now();
+  for (std::int32_t n = 0; n < kBareTitleChanges; ++n) {
+    host.SetTitle(keyseq::DecimalText(n).view());
+  }
+  const double ns = SecondsSince(start) * 1e9 / kBareTitleChanges;
+  host.SetTitle("Form1");
+  QTest::qWait(2000);
+  return ns;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  keyseq::ui::Application application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_bench FOLDER [REPEATS]\n");
+    return 2;
+  }
+  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  if (!QDir().mkpath(QString::fromLocal8Bit(argv[1])) ||
+      !QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
+    std::fprintf(stderr, "window_bench: cannot use folder %s\n", argv[1]);
+    return 1;
+  }
+  {
+    QFile key("KEY.TXT");
+    QByteArray text;
+    for (int v = 0; v < 256; ++v) text += QByteArray::number(v) + "\r\n";
+    if (!key.open(QIODevice::WriteOnly) || key.write(text) != text.size()) {
+      std::fprintf(stderr, "window_bench: cannot write KEY.TXT\n");
+      return 1;
+    }
+  }
+  bool failed = false;
+  application.SetErrorBoxObserver([&failed](QMessageBox& box) {
+    std::fprintf(stderr, "window_bench: %s\n", qPrintable(box.text()));
+    failed = true;
+    QTimer::singleShot(0, &box, &QMessageBox::accept);
+  });
+
+  TForm1 form;
+  Form1 = &form;
+  application.SetMainForm(Form1);
+  Form1->show();
+  if (!QTest::qWaitForWindowExposed(Form1, 60000)) {
+    std::fprintf(stderr, "window_bench: the window was not shown\n");
+    return 1;
+  }
+  QTest::qWait(500);  // the window manager's frame, the first paint
+
+  std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+
+  // First, so that the peak RSS is this run's own: the window run as
+  // Button1Click makes it, with a clock read at each event servicing.
+  GapRecorder gaps;
+  TimedWindowHost timed(*Form1, gaps);
+  const auto start = Clock::now();
+  keyseq::GenerationRun(timed, KeyTable, StopRequested);
+  Print("timed_window_run_s", SecondsSince(start));
+  const long peak_at_end = PeakRssKib();
+  Print("servicings", double(gaps.count()));
+  Print("gap_p50_us", gaps.PercentileUs(0.5));
+  Print("gap_p99_us", gaps.PercentileUs(0.99));
+  Print("gap_p999_us", gaps.PercentileUs(0.999));
+  Print("gap_longest_us", gaps.LongestUs());
+  Print("peak_rss_at_file_1000_kib", double(timed.peak_rss_at_1000_kib));
+  Print("peak_rss_at_end_kib", double(peak_at_end));
+
+  // Side by side, each run replacing the files of the one before, the bare
+  // servicing measured next to each pair.
+  std::vector<double> servicing, headless, window, title;
+  for (int i = 0; i < repeats && !failed; ++i) {
+    servicing.push_back(BareServicingNs());
+    headless.push_back(HeadlessRun());
+    window.push_back(WindowRun());
+  }
+  if (failed) return 1;
+  for (int i = 0; i < 3; ++i) title.push_back(BareTitleChangeNs());
+  const double servicing_ns = Median(servicing);
+  const double title_ns = Median(title);
+  const double headless_s = Median(headless);
+  const double window_s = Median(window);
+  const double bare_s =
+      (kLinesPerRun * servicing_ns + keyseq::kSequenceFileCount * title_ns) /
+      1e9;
+  Print("bare_servicing_ns", servicing_ns);
+  Print("bare_title_change_ns", title_ns);
+  Print("headless_run_s", headless_s);
+  Print("window_run_s", window_s);
+  Print("window_extra_s", window_s - headless_s);
+  Print("bare_servicings_and_titles_s", bare_s);
+  Print("window_extra_over_bare", (window_s - headless_s) / bare_s);
+  return 0;
+}
