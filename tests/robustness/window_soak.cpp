@@ -46,17 +46,19 @@ long ResidentKiB() {
   return -1;
 }
 
-// SHA-256 over every sequence file's name and content in order; empty when
-// one is missing.
+// The digest of every sequence file, in order, as scripts/soak.sh takes it
+// of a folder: SHA-256 over the lines "HASH  NAME" that sha256sum prints for
+// the files. Empty when one is missing.
 QByteArray OutputDigest() {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  QCryptographicHash listing(QCryptographicHash::Sha256);
   for (std::int32_t n = 0; n < keyseq::kSequenceFileCount; ++n) {
     QFile file(QString::fromStdString(keyseq::SequenceFileName(n)));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    hash.addData(file.fileName().toLatin1());
-    hash.addData(&file);
+    QCryptographicHash content(QCryptographicHash::Sha256);
+    content.addData(&file);
+    listing.addData(content.result().toHex() + "  " + file.fileName().toLatin1() + "\n");
   }
-  return hash.result().toHex();
+  return listing.result().toHex();
 }
 
 void RemoveOutput() {
