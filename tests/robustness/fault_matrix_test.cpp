@@ -123,8 +123,8 @@ class Scene {
 
   /// Mounts a tmpfs of `bytes` on a new folder and makes it the working
   /// directory. The mount lives in a mount namespace of this process only,
-  /// so it cannot outlive the process or show outside it. False, with
-  /// nothing changed, where the machine does not allow it.
+  /// so it cannot outlive the process or show outside it. False where the
+  /// machine does not allow it; the working directory is then unchanged.
   bool MountSmallDisk(std::size_t bytes) {
     if (::unshare(CLONE_NEWNS) != 0) return false;
     // Keep mounts made here from reaching the namespace we came from.
