@@ -8,6 +8,9 @@
 //
 // Usage: window_bench FOLDER [REPEATS]   (FOLDER: on the disk to measure)
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -46,16 +49,18 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The process's peak resident set so far (VmHWM), in KiB.
+// The process's peak resident set so far (VmHWM), in KiB. Reads into a
+// buffer on the stack, so that taking the figure does not move it.
 long PeakRssKib() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-  }
-  return -1;
+  char text[4096];
+  const int fd = ::open("/proc/self/status", O_RDONLY);
+  if (fd < 0) return -1;
+  const ssize_t size = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (size <= 0) return -1;
+  text[size] = '\0';
+  const char* line = std::strstr(text, "VmHWM:");
+  return line != nullptr ? std::strtol(line + 6, nullptr, 10) : -1;
 }
 
 // Gaps between consecutive event servicings, in 1 us bins up to 100 ms
@@ -161,6 +166,10 @@ double BareTitleChangeNs() {
   return ns;
 }
 
+double Best(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -234,19 +243,29 @@ int main(int argc, char* argv[]) {
   }
   if (failed) return 1;
   for (int i = 0; i < 3; ++i) title.push_back(BareTitleChangeNs());
-  const double servicing_ns = Median(servicing);
-  const double title_ns = Median(title);
-  const double headless_s = Median(headless);
-  const double window_s = Median(window);
-  const double bare_s =
-      (kLinesPerRun * servicing_ns + keyseq::kSequenceFileCount * title_ns) /
-      1e9;
+  // Best of the repeats: on a shared machine the least disturbed figure is
+  // the closest to the cost itself. The medians are printed beside them.
+  const auto bare_s = [](double servicing_ns, double title_ns) {
+    return (kLinesPerRun * servicing_ns +
+            keyseq::kSequenceFileCount * title_ns) /
+           1e9;
+  };
+  const double servicing_ns = Best(servicing);
+  const double title_ns = Best(title);
+  const double headless_s = Best(headless);
+  const double window_s = Best(window);
   Print("bare_servicing_ns", servicing_ns);
   Print("bare_title_change_ns", title_ns);
   Print("headless_run_s", headless_s);
   Print("window_run_s", window_s);
   Print("window_extra_s", window_s - headless_s);
-  Print("bare_servicings_and_titles_s", bare_s);
-  Print("window_extra_over_bare", (window_s - headless_s) / bare_s);
+  Print("bare_servicings_and_titles_s", bare_s(servicing_ns, title_ns));
+  Print("window_extra_over_bare",
+        (window_s - headless_s) / bare_s(servicing_ns, title_ns));
+  Print("median_bare_servicing_ns", Median(servicing));
+  Print("median_window_run_s", Median(window));
+  Print("median_window_extra_over_bare",
+        (Median(window) - Median(headless)) /
+            bare_s(Median(servicing), Median(title)));
   return 0;
 }

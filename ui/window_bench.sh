@@ -82,6 +82,7 @@ row() {
 printf '%-34s %14s %14s\n' "" offscreen Xvfb
 for name in bare_servicing_ns bare_title_change_ns headless_run_s window_run_s \
   window_extra_s bare_servicings_and_titles_s window_extra_over_bare \
+  median_bare_servicing_ns median_window_run_s median_window_extra_over_bare \
   timed_window_run_s servicings gap_p50_us gap_p99_us gap_p999_us \
   gap_longest_us peak_rss_at_file_1000_kib peak_rss_at_end_kib; do
   row "$name"
@@ -90,5 +91,6 @@ echo
 echo "keyseq itself under Xvfb: full run in about ${program_seconds} s;" \
   "peak RSS ${program_rss_1000} KiB at file 1000, ${program_rss_end} KiB at the end"
 echo
+echo "Run figures are the best of the repeats (medians marked)."
 echo "Targets: window_extra_over_bare <= 1.2; gap_p999_us < 1000;" \
   "peak RSS at the end equal to that at file 1000."

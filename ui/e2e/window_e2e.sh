@@ -69,8 +69,8 @@ title_above() {
   [[ $title =~ ^[0-9]+$ ]] && ((title > $2))
 }
 
-# Waits until the title of window `id` has stayed the same for 3 s, and
-# prints it: the run has ended, or is stuck.
+# Waits until the title of window `id` has stayed the same for 5 s, and
+# prints it: the run has ended (a file takes well under a millisecond).
 settled_title() {
   local id=$1 last="" now stable_since=$SECONDS deadline=$((SECONDS + 120))
   while ((SECONDS < deadline)); do
@@ -78,7 +78,7 @@ settled_title() {
     if [[ $now != "$last" ]]; then
       last=$now
       stable_since=$SECONDS
-    elif ((SECONDS - stable_since >= 3)); then
+    elif ((SECONDS - stable_since >= 5)); then
       echo "$last"
       return 0
     fi
@@ -126,7 +126,7 @@ expect_exit() {
 # Closes window `id` from the keyboard (Alt+F4, the window manager's
 # close), which sends it the window system's close request.
 close_window() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1
+  timeout 30 xdotool windowactivate --sync "$1" >/dev/null 2>&1
   xdotool key --clearmodifiers alt+F4
 }
 
