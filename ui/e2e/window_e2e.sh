@@ -111,7 +111,13 @@ start_keyseq() {
   app_pid=$!
   app_pids+=("$app_pid")
   app_window=$(window_of "$app_pid" 60)
-  [[ -n $app_window ]] || fail "no window of keyseq appeared"
+  if [[ -z $app_window ]]; then
+    kill -0 "$app_pid" 2>/dev/null && echo "keyseq is running" >&2
+    echo "keyseq's output:" >&2
+    cat "$work/$1.log" >&2
+    echo "its windows: $(xdotool search --pid "$app_pid" 2>&1)" >&2
+    fail "no window of keyseq appeared"
+  fi
 }
 
 # Waits up to 60 s for keyseq to exit; fails unless it exits with 0.
@@ -124,10 +130,19 @@ expect_exit() {
 }
 
 # Closes window `id` from the keyboard (Alt+F4, the window manager's
-# close), which sends it the window system's close request.
+# close), which sends it the window system's close request. The window
+# manager closes the active window, so the key waits until it is that.
 close_window() {
-  timeout 30 xdotool windowactivate --sync "$1" >/dev/null 2>&1
-  xdotool key --clearmodifiers alt+F4
+  local id=$1 deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
+    timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1
+    if [[ $(xdotool getactivewindow 2>/dev/null) == "$id" ]]; then
+      xdotool key --clearmodifiers alt+F4
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "window $id did not become active, so it could not be closed"
 }
 
 start_x_session "$work" || fail "no X session"
