@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "ui/locale_text.h"
 #include "ui/xlib_sync.h"
 
 namespace keyseq::ui {
@@ -78,7 +79,7 @@ void Application::ShowException(const std::exception& error) {
   const std::string message = WithFullStop(error.what());
   QMessageBox box(
       QMessageBox::Critical, title_,
-      QString::fromLocal8Bit(message.data(), qsizetype(message.size())),
+      DecodeLocaleText(message),
       QMessageBox::Ok, main_form_);
   // A key file's line may look like markup; it is shown as it is.
   box.setTextFormat(Qt::PlainText);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "ui/locale_text.h"
+
 void ApplicationTest::titleOfProgramPath_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("title");
@@ -27,4 +29,33 @@ void ApplicationTest::titleOfProgramPath() {
   QFETCH(QString, path);
   QFETCH(QString, title);
   QCOMPARE(keyseq::ui::Application::TitleOf(path), title);
+}
+
+void ApplicationTest::decodesTheLocalesCharacterSet_data() {
+  QTest::addColumn<QByteArray>("codeset");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  const QString e_acute = QString::fromUtf8("\u00e9");
+  const QString replacement = QString(QChar(0xFFFD));
+  QTest::newRow("utf-8") << QByteArray("UTF-8") << QByteArray("'\xc3\xa9'") << "'" + e_acute + "'";
+  QTest::newRow("utf-8, bad byte") << QByteArray("UTF-8") << QByteArray("'\xe9'")
+                                   << "'" + replacement + "'";
+  QTest::newRow("latin-1") << QByteArray("ISO-8859-1") << QByteArray("'\xe9'")
+                           << "'" + e_acute + "'";
+  QTest::newRow("latin-1 reads utf-8 bytes as two")
+      << QByteArray("ISO-8859-1") << QByteArray("\xc3\xa9")
+      << QString::fromUtf8("\u00c3\u00a9");
+  QTest::newRow("ascii, high byte") << QByteArray("ANSI_X3.4-1968") << QByteArray("a\xe9" "b")
+                                    << "a" + replacement + "b";
+  QTest::newRow("unknown codeset") << QByteArray("NO-SUCH-SET") << QByteArray("\xc3\xa9")
+                                   << e_acute;
+}
+
+void ApplicationTest::decodesTheLocalesCharacterSet() {
+  QFETCH(QByteArray, codeset);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  QCOMPARE(keyseq::ui::DecodeText(std::string_view(bytes.constData(), bytes.size()),
+                                  codeset.constData()),
+           text);
 }

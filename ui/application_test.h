@@ -5,13 +5,16 @@
 
 #include "ui/application.h"
 
-/// The application title taken from the program's path.
+/// The application title taken from the program's path, and 8-bit text
+/// decoded as the locale decodes it.
 class ApplicationTest : public QObject {
   Q_OBJECT
 
  private slots:
   void titleOfProgramPath_data();
   void titleOfProgramPath();
+  void decodesTheLocalesCharacterSet_data();
+  void decodesTheLocalesCharacterSet();
 };
 
 #endif  // KEYSEQ_UI_APPLICATION_TEST_H_

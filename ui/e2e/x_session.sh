@@ -43,6 +43,9 @@ start_x_session() {
     return 1
   fi
   export DISPLAY=":$(head -n1 "$display_file")"
+  # Programs started in the session draw on it, whatever platform the
+  # caller's environment names for Qt (the Qt tests use offscreen).
+  export QT_QPA_PLATFORM=xcb
   openbox --sm-disable >"$folder/openbox.log" 2>&1 &
   x_session_pids+=($!)
   if ! wait_for 60 window_manager_running; then

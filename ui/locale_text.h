@@ -1,0 +1,21 @@
+#ifndef KEYSEQ_UI_LOCALE_TEXT_H_
+#define KEYSEQ_UI_LOCALE_TEXT_H_
+
+#include <QString>
+#include <string_view>
+
+namespace keyseq::ui {
+
+/// `bytes` decoded from the character set `codeset` (a name iconv knows,
+/// such as "UTF-8" or "ISO-8859-1"); a byte that does not decode shows as
+/// U+FFFD. An unknown codeset is taken as UTF-8.
+QString DecodeText(std::string_view bytes, const char* codeset);
+
+/// `bytes` decoded as the user's locale (LC_ALL, LC_CTYPE, LANG) decodes
+/// 8-bit text. Qt 6 itself reads every 8-bit text as UTF-8, whatever the
+/// locale, so a key file written in a Latin-1 locale needs this.
+QString DecodeLocaleText(std::string_view bytes);
+
+}  // namespace keyseq::ui
+
+#endif  // KEYSEQ_UI_LOCALE_TEXT_H_
