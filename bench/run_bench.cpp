@@ -1,7 +1,8 @@
 // A full keyseq-cli run against a bare loop that writes the same bytes with
 // open, one write and close per file, side by side, on tmpfs and on the
 // working disk, into a fresh folder and again over the files already there.
-// Prints the median times, their ratios and keyseq-cli's peak RSS.
+// Prints the median times, their ratios and keyseq-cli's peak RSS; then the
+// run's own work, measured in memory: time per line and heap allocations.
 //
 //   keyseq_bench [--repeat N] [--disk DIR] [--tmpfs DIR]
 
@@ -21,9 +22,21 @@
 #include <string>
 #include <vector>
 
+#include "generator/generation_run.h"
 #include "generator/sequence_file.h"
+#include "platform/file_system.h"
 
 extern char** environ;
+
+// Every heap allocation of this process, counted.
+static std::size_t g_allocations = 0;
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -208,6 +221,52 @@ void Report(const char* where, const std::string& root, const Figures& f) {
   std::printf("  keyseq-cli peak RSS: %.2f MiB (target <= 8 MiB)\n", f.peak_rss_kib / 1024.0);
 }
 
+// A disk that keeps nothing: the run's own work without the I/O.
+class DiscardingFileSystem final : public keyseq::FileSystem {
+ public:
+  void ReadFile(const std::string&, std::size_t, std::string& content) override {
+    content = KeyText();
+  }
+  void WriteFile(const std::string&, std::string_view content) override {
+    bytes += content.size();
+  }
+  std::size_t bytes = 0;
+};
+
+class QuietHost final : public keyseq::RunHost {
+ public:
+  explicit QuietHost(keyseq::FileSystem& disk) : lines_(disk) {}
+  keyseq::LineBuffer& Lines() override { return lines_; }
+  void SetTitle(std::string_view) override {}
+  void ProcessMessages() override {}
+
+ private:
+  keyseq::LineBuffer lines_;
+};
+
+void ReportRunWork(int repeat) {
+  DiscardingFileSystem disk;
+  QuietHost host(disk);
+  keyseq::KeyTableEntries table{};
+  bool stop = false;
+  keyseq::GenerationRun(host, table, stop);  // warm: the buffer has grown
+  std::vector<double> seconds;
+  std::size_t allocations = 0;
+  for (int i = 0; i < repeat; ++i) {
+    std::size_t before = g_allocations;
+    auto start = Clock::now();
+    keyseq::GenerationRun(host, table, stop);
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    allocations = g_allocations - before;
+  }
+  double per_run = Median(seconds);
+  std::printf("run's own work, in memory (no I/O), median of %d runs:\n", repeat);
+  std::printf("  %.1f ms a run, %.2f ns a line; %zu heap allocations a run "
+              "(%.2f a file, none a line)\n",
+              per_run * 1e3, per_run * 1e9 / (32768.0 * 256), allocations,
+              allocations / 32768.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,5 +289,6 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(root);
     Report(where, root, figures);
   }
+  ReportRunWork(repeat);
   return 0;
 }

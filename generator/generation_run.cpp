@@ -29,7 +29,7 @@ void GenerationRun(RunHost& host, KeyTableEntries& KeyTable,
     const std::uint8_t Step = StepOf(SequenceNumber);
     for (int remaining = 256; remaining > 0; --remaining) {
       host.ProcessMessages();
-      lines.Append(entry_texts[StartIndex].view());
+      lines.Append(entry_texts[StartIndex]);
       StartIndex = static_cast<std::uint8_t>(StartIndex + Step);
     }
     SaveSequenceFile(SequenceNumber, lines);

@@ -26,11 +26,18 @@ std::int32_t StrToInt(std::string_view text);
 /// allocates: an optional "-" and the digits without leading zeros.
 class DecimalText {
  public:
+  /// The buffer's size: a copy may take all of it, whatever the length,
+  /// which spares a loop whose end depends on the number.
+  static constexpr std::size_t kPaddedSize = 16;
+
   explicit DecimalText(std::int32_t value = 0);
   std::string_view view() const { return {digits_, size_}; }
+  std::size_t size() const { return size_; }
+  /// The text followed by unspecified bytes, kPaddedSize in all.
+  const char* padded() const { return digits_; }
 
  private:
-  char digits_[11];  // "-2147483648" is the longest
+  char digits_[kPaddedSize] = {};  // "-2147483648" is the longest
   std::size_t size_;
 };
 

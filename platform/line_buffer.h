@@ -2,9 +2,11 @@
 #define KEYSEQ_PLATFORM_LINE_BUFFER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/conversions.h"
 #include "platform/file_system.h"
 
 namespace keyseq {
@@ -47,16 +49,30 @@ class LineBuffer {
 
   /// Appends `line` as the last line. `line` holds no CR or LF.
   void Append(std::string_view line) {
-    // The run appends 8 million short lines: the common case is inline.
     if (saved_form_ && line.size() + 2 <= text_.size() - size_) {
       char* out = &text_[size_];
-      for (char c : line) *out++ = c;  // short numbers: no call to memcpy
-      out[0] = '\r';
-      out[1] = '\n';
+      std::memcpy(out, line.data(), line.size());
+      out[line.size()] = '\r';
+      out[line.size() + 1] = '\n';
       size_ += line.size() + 2;
       return;
     }
     AppendSlowly(line);
+  }
+
+  /// Appends the text of `number` as the last line. The run appends eight
+  /// million of these: the common case copies the number's whole buffer,
+  /// with no branch on its length, and stays inline.
+  void Append(const DecimalText& number) {
+    if (saved_form_ && DecimalText::kPaddedSize + 2 <= text_.size() - size_) {
+      char* out = &text_[size_];
+      std::memcpy(out, number.padded(), DecimalText::kPaddedSize);
+      out[number.size()] = '\r';
+      out[number.size() + 1] = '\n';
+      size_ += number.size() + 2;
+      return;
+    }
+    AppendSlowly(number.view());
   }
 
   /// Creates or replaces the file with every line followed by CR LF, in a
