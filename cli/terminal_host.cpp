@@ -128,6 +128,10 @@ int RunCli(int argc, const char* const* argv) {
     host.ClearProgress();
     PrintLine(STDERR_FILENO, name + ": out of memory");
     return 1;
+  } catch (const std::exception& error) {
+    host.ClearProgress();
+    PrintLine(STDERR_FILENO, name + ": " + error.what());
+    return 1;
   }
   host.ClearProgress();
   if (int signal_number = TerminalHost::ReceivedSignal()) {
