@@ -49,30 +49,18 @@ class LineBuffer {
 
   /// Appends `line` as the last line. `line` holds no CR or LF.
   void Append(std::string_view line) {
-    if (saved_form_ && line.size() + 2 <= text_.size() - size_) {
-      char* out = &text_[size_];
-      std::memcpy(out, line.data(), line.size());
-      out[line.size()] = '\r';
-      out[line.size() + 1] = '\n';
-      size_ += line.size() + 2;
-      return;
+    if (!TryAppendInPlace(line.data(), line.size(), line.size())) {
+      AppendSlowly(line);
     }
-    AppendSlowly(line);
   }
 
   /// Appends the text of `number` as the last line. The run appends eight
   /// million of these: the common case copies the number's whole buffer,
   /// with no branch on its length, and stays inline.
   void Append(const DecimalText& number) {
-    if (saved_form_ && DecimalText::kPaddedSize + 2 <= text_.size() - size_) {
-      char* out = &text_[size_];
-      std::memcpy(out, number.padded(), DecimalText::kPaddedSize);
-      out[number.size()] = '\r';
-      out[number.size() + 1] = '\n';
-      size_ += number.size() + 2;
-      return;
+    if (!TryAppendInPlace(number.padded(), DecimalText::kPaddedSize, number.size())) {
+      AppendSlowly(number.view());
     }
-    AppendSlowly(number.view());
   }
 
   /// Creates or replaces the file with every line followed by CR LF, in a
@@ -80,6 +68,19 @@ class LineBuffer {
   void SaveToFile(const std::string& name) const;
 
  private:
+  // Appends the line of `size` bytes at `text` and CR LF by copying
+  // `copy_size` >= `size` bytes from `text` into the room, when the room
+  // holds them and the text ends with a line break. Returns false, changing
+  // nothing, otherwise.
+  bool TryAppendInPlace(const char* text, std::size_t copy_size, std::size_t size) {
+    if (!saved_form_ || copy_size + 2 > text_.size() - size_) return false;
+    char* out = &text_[size_];
+    std::memcpy(out, text, copy_size);
+    out[size] = '\r';
+    out[size + 1] = '\n';
+    size_ += size + 2;
+    return true;
+  }
   // Append when the room is short or a loaded text may lack a final break.
   void AppendSlowly(std::string_view line);
   // Position of the line break that ends the line starting at `start`, or
