@@ -187,15 +187,24 @@ void Round(Launcher& launcher, const std::string& root, int round,
   std::filesystem::create_directories(bare);
   std::filesystem::create_directories(cli);
   WriteKey(cli);
-  ::sync();
+  // Each measurement starts with the disk clean, so none pays for the
+  // write-back of the one before it.
+  auto bare_loop = [&] {
+    ::sync();
+    return BareLoop(bare, files);
+  };
+  auto keyseq_cli = [&] {
+    ::sync();
+    return launcher.Run(cli);
+  };
   for (int pass = 0; pass < 2; ++pass) {
     Sample b, c;
     if (round % 2 == 0) {
-      b = BareLoop(bare, files);
-      c = launcher.Run(cli);
+      b = bare_loop();
+      c = keyseq_cli();
     } else {
-      c = launcher.Run(cli);
-      b = BareLoop(bare, files);
+      c = keyseq_cli();
+      b = bare_loop();
     }
     (pass == 0 ? figures.bare_fresh : figures.bare_rerun).push_back(b.seconds);
     (pass == 0 ? figures.cli_fresh : figures.cli_rerun).push_back(c.seconds);
