@@ -123,7 +123,7 @@ class PosixFileSystem final : public FileSystem {
   void WriteFile(const std::string& name, std::string_view content) override {
     bool created = false;
     Descriptor fd(OpenForWriting(name, created));
-    // Bytes of an earlier content that this write does not cover.
+    // True when the file holds old bytes until the write is complete.
     const bool overwrites = !created && PrepareExisting(name, fd.get(), content.size());
 
     ssize_t n;
@@ -150,29 +150,22 @@ class PosixFileSystem final : public FileSystem {
   // either fresh or full of an earlier run's files, so the way the previous
   // file took is tried first, which saves a failed call per file.
   int OpenForWriting(const std::string& name, bool& created) {
-    if (!expect_existing_) {
-      int fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) {
-        created = true;
-        return fd;
-      }
-      if (errno != EEXIST) throw CreateError(name);
-      expect_existing_ = true;
-    } else {
+    if (expect_existing_) {
       int fd = ::open(name.c_str(), kWriteFlags);
       if (fd >= 0) return fd;
       if (errno != ENOENT) throw CreateError(name);
-      expect_existing_ = false;
-      fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) {
-        created = true;
-        return fd;
-      }
-      if (errno != EEXIST) throw CreateError(name);
     }
+    int fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+      expect_existing_ = false;
+      return fd;
+    }
+    if (errno != EEXIST) throw CreateError(name);
+    expect_existing_ = true;
     // The name exists, or came and went between two calls, or is a link to
     // a file yet to be made: the general open, which creates through links.
-    int fd = ::open(name.c_str(), kWriteFlags | O_CREAT, 0666);
+    fd = ::open(name.c_str(), kWriteFlags | O_CREAT, 0666);
     if (fd < 0) throw CreateError(name);
     return fd;
   }
