@@ -1,3 +1,7 @@
 #include "cli/terminal_host.h"
+#include "platform/standard_descriptors.h"
 
-int main(int argc, char** argv) { return keyseq::cli::RunCli(argc, argv); }
+int main(int argc, char** argv) {
+  if (!keyseq::OpenClosedStandardDescriptors()) return 1;
+  return keyseq::cli::RunCli(argc, argv);
+}

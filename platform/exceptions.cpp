@@ -1,5 +1,7 @@
 #include "platform/exceptions.h"
 
+#include <cstring>
+
 namespace keyseq {
 
 namespace {
@@ -14,15 +16,21 @@ std::string Concat(std::string_view a, std::string_view b,
 
 }  // namespace
 
-OpenError::OpenError(std::string_view file_name)
-    : Error(Concat("Cannot open file ", file_name)) {}
+std::string SystemCause(int error_number) {
+  return std::strerror(error_number);
+}
 
-CreateError::CreateError(std::string_view file_name)
-    : Error(Concat("Cannot create file ", file_name)) {}
+OpenError::OpenError(std::string_view file_name, std::string cause)
+    : Error(Concat("Cannot open file ", file_name), std::move(cause)) {}
 
-WriteError::WriteError() : Error("Stream write error") {}
+CreateError::CreateError(std::string_view file_name, std::string cause)
+    : Error(Concat("Cannot create file ", file_name), std::move(cause)) {}
 
-ReadError::ReadError() : Error("Stream read error") {}
+WriteError::WriteError(std::string cause)
+    : Error("Stream write error", std::move(cause)) {}
+
+ReadError::ReadError(std::string cause)
+    : Error("Stream read error", std::move(cause)) {}
 
 CapacityError::CapacityError() : Error("Text exceeds memo capacity") {}
 

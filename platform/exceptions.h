@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace keyseq {
 
@@ -12,31 +13,48 @@ namespace keyseq {
 /// stop that WithFullStop adds).
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message, std::string cause = {})
+      : std::runtime_error(message), cause_(std::move(cause)) {}
+
+  /// Why the system refused, in words for the user ("No such file or
+  /// directory", "another program has the file open"), or empty when there
+  /// is nothing to add. Not part of the message: the window shows the
+  /// message alone, a terminal may add the cause after it.
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
 };
+
+/// The words for a system error number, as strerror gives them.
+std::string SystemCause(int error_number);
+
+/// The cause of a refusal because another process has the file open.
+inline constexpr const char* kHeldOpenCause =
+    "another program has the file open";
 
 /// A file could not be opened for reading: "Cannot open file NAME".
 class OpenError : public Error {
  public:
-  explicit OpenError(std::string_view file_name);
+  explicit OpenError(std::string_view file_name, std::string cause = {});
 };
 
 /// A file could not be created or replaced: "Cannot create file NAME".
 class CreateError : public Error {
  public:
-  explicit CreateError(std::string_view file_name);
+  explicit CreateError(std::string_view file_name, std::string cause = {});
 };
 
 /// A write did not take all bytes: "Stream write error".
 class WriteError : public Error {
  public:
-  WriteError();
+  explicit WriteError(std::string cause = {});
 };
 
 /// Reading an opened file failed part-way: "Stream read error".
 class ReadError : public Error {
  public:
-  ReadError();
+  explicit ReadError(std::string cause = {});
 };
 
 /// A line buffer refused a text above its capacity:
