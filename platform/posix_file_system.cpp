@@ -85,13 +85,12 @@ class PosixFileSystem final : public FileSystem {
     content.clear();
     Descriptor fd(::open(name.c_str(),
                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) throw OpenError(name);
+    if (fd.get() < 0) throw OpenError(name, SystemCause(errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-      throw OpenError(name);
-    }
+    if (::fstat(fd.get(), &st) != 0) throw OpenError(name, SystemCause(errno));
+    if (S_ISDIR(st.st_mode)) throw OpenError(name, SystemCause(EISDIR));
     if (TakeLease(fd.get(), F_RDLCK) == Lease::kConflict) {
-      throw OpenError(name);
+      throw OpenError(name, kHeldOpenCause);
     }
     if (!S_ISREG(st.st_mode)) MakeBlocking(fd.get());
 
@@ -110,8 +109,9 @@ class PosixFileSystem final : public FileSystem {
       ssize_t n = ::read(fd.get(), &content[length], content.size() - length);
       if (n < 0) {
         if (errno == EINTR) continue;
+        const int error_number = errno;
         content.clear();
-        throw ReadError();
+        throw ReadError(SystemCause(error_number));
       }
       if (n == 0) break;
       length += static_cast<std::size_t>(n);
@@ -130,6 +130,7 @@ class PosixFileSystem final : public FileSystem {
     do {
       n = ::write(fd.get(), content.data(), content.size());
     } while (n < 0 && errno == EINTR);
+    const int write_errno = n < 0 ? errno : 0;
     const bool complete = n >= 0 && static_cast<std::size_t>(n) == content.size();
     if (!complete && overwrites) {
       // What follows the part that reached the file is the old content:
@@ -138,7 +139,10 @@ class PosixFileSystem final : public FileSystem {
     }
     // A close that fails can mean the data never reached the disk.
     const bool closed = fd.Close();
-    if (!complete || !closed) throw WriteError();
+    if (!complete) {
+      throw WriteError(write_errno != 0 ? SystemCause(write_errno) : std::string());
+    }
+    if (!closed) throw WriteError(SystemCause(errno));
   }
 
  private:
@@ -153,7 +157,7 @@ class PosixFileSystem final : public FileSystem {
     if (expect_existing_) {
       int fd = ::open(name.c_str(), kWriteFlags);
       if (fd >= 0) return fd;
-      if (errno != ENOENT) throw CreateError(name);
+      if (errno != ENOENT) throw CreateError(name, SystemCause(errno));
     }
     int fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
@@ -161,12 +165,12 @@ class PosixFileSystem final : public FileSystem {
       expect_existing_ = false;
       return fd;
     }
-    if (errno != EEXIST) throw CreateError(name);
+    if (errno != EEXIST) throw CreateError(name, SystemCause(errno));
     expect_existing_ = true;
     // The name exists, or came and went between two calls, or is a link to
     // a file yet to be made: the general open, which creates through links.
     fd = ::open(name.c_str(), kWriteFlags | O_CREAT, 0666);
-    if (fd < 0) throw CreateError(name);
+    if (fd < 0) throw CreateError(name, SystemCause(errno));
     return fd;
   }
 
@@ -177,22 +181,24 @@ class PosixFileSystem final : public FileSystem {
   // until the write is complete the file still holds old bytes.
   static bool PrepareExisting(const std::string& name, int fd, std::size_t new_size) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw CreateError(name);
+    if (::fstat(fd, &st) != 0) throw CreateError(name, SystemCause(errno));
     const bool regular = S_ISREG(st.st_mode);
     // Root may write a file whose write bits are all clear; keyseq honours
     // them as a read-only mark for everyone.
     if (regular && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      throw CreateError(name);
+      throw CreateError(name, "the file is read-only");
     }
     // The lease is refused while any other descriptor is open on the file,
     // so the file is changed only once nobody else has it open.
-    if (TakeLease(fd, F_WRLCK) == Lease::kConflict) throw CreateError(name);
+    if (TakeLease(fd, F_WRLCK) == Lease::kConflict) {
+      throw CreateError(name, kHeldOpenCause);
+    }
     if (!regular) {
       MakeBlocking(fd);
       return false;
     }
     if (static_cast<std::size_t>(st.st_size) > new_size) {
-      if (::ftruncate(fd, 0) != 0) throw CreateError(name);
+      if (::ftruncate(fd, 0) != 0) throw CreateError(name, SystemCause(errno));
       return false;
     }
     return st.st_size > 0;
