@@ -16,7 +16,7 @@
 #include "generator/key_table.h"
 #include "platform/exceptions.h"
 #include "platform/line_buffer.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 

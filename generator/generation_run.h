@@ -1,6 +1,7 @@
 #ifndef KEYSEQ_GENERATOR_GENERATION_RUN_H_
 #define KEYSEQ_GENERATOR_GENERATION_RUN_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "generator/key_table.h"
@@ -21,6 +22,17 @@ class RunHost {
   /// without waiting for new ones.
   virtual void ProcessMessages() = 0;
 };
+
+/// The position in the key table where sequence file `n` starts: the low
+/// four bits of n (bits 4 to 7 take no part).
+inline std::uint8_t StartIndexOf(std::int32_t n) {
+  return static_cast<std::uint8_t>(n & 0x0F);
+}
+
+/// The odd stride of sequence file `n`: 2 * (n div 256) + 1, from 1 to 255.
+inline std::uint8_t StepOf(std::int32_t n) {
+  return static_cast<std::uint8_t>(2 * (n / 256) + 1);
+}
 
 /// One generation run, as one press of START makes it. Clears
 /// `StopRequested`, loads KEY.TXT into `KeyTable` (servicing no events),

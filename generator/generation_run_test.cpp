@@ -5,15 +5,17 @@
 
 #include <string>
 
-#include "generator/run_host_fake.h"
+#include "tests/support/run_host_fake.h"
 #include "generator/sequence_file.h"
 #include "platform/exceptions.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/key_texts.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq {
 namespace {
 
+using testing::ExpectedSequenceFile;
 using testing::FakeRunHost;
 
 // A key table whose entry i is `scale * i - offset`: distinct values, so
@@ -24,17 +26,15 @@ std::string DistinctKeyText(int scale, int offset) {
   return text;
 }
 
-// What sequence file `n` must hold for a table with entry i = value(i),
-// from the rule itself: line k is entry (n mod 16 + k * (2 * (n div 256) + 1))
-// mod 256.
-template <typename Value>
-std::string ExpectedFile(int n, Value value) {
-  std::string text;
-  for (int k = 0; k < 256; ++k) {
-    int position = ((n % 16) + k * (2 * (n / 256) + 1)) % 256;
-    text += std::to_string(value(position)) + "\r\n";
+TEST(OrderingRuleTest, DerivesStartAndStrideFromTheNumber) {
+  struct Case { int n, start, step; };
+  const Case cases[] = {{0, 0, 1},     {15, 15, 1},   {16, 0, 1},  {255, 15, 1},
+                        {256, 0, 3},   {273, 1, 3},   {496, 0, 3}, {511, 15, 3},
+                        {512, 0, 5},   {32512, 0, 255}, {32767, 15, 255}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartIndexOf(c.n), c.start) << c.n;
+    EXPECT_EQ(StepOf(c.n), c.step) << c.n;
   }
-  return text;
 }
 
 class GenerationRunTest : public ::testing::Test {
@@ -59,7 +59,7 @@ TEST_F(GenerationRunTest, AFullRunWritesEveryFileExactly) {
   EXPECT_EQ(disk_.files.size(), 32769u);
   auto value = [](int i) { return 1000 * i - 100000; };
   for (int n = 0; n < 32768; ++n) {
-    ASSERT_EQ(disk_.files[SequenceFileName(n)], ExpectedFile(n, value)) << n;
+    ASSERT_EQ(disk_.files[SequenceFileName(n)], ExpectedSequenceFile(n, value)) << n;
   }
   EXPECT_EQ(host_.title(), "32767");
   ASSERT_EQ(host_.titles.size(), 32768u);
@@ -103,7 +103,7 @@ TEST_F(GenerationRunTest, StopDuringAFileEndsTheRunOnceItIsWritten) {
     disk_.files.erase("41.TXT");
     StopDuring(40, line);
     Run();
-    EXPECT_EQ(disk_.files["40.TXT"], ExpectedFile(40, [](int i) { return i; }));
+    EXPECT_EQ(disk_.files["40.TXT"], ExpectedSequenceFile(40));
     EXPECT_EQ(disk_.files.count("41.TXT"), 0u);
     EXPECT_EQ(host_.title(), "40");
     host_.servicings = 0;
@@ -171,7 +171,7 @@ TEST_F(GenerationRunTest, AFailedSaveEndsTheRunAtThatFile) {
   disk_.files["KEY.TXT"] = DistinctKeyText(-1, 0);
   StopDuring(1, 0);
   Run();
-  EXPECT_EQ(disk_.files["0.TXT"], ExpectedFile(0, [](int i) { return -i; }));
+  EXPECT_EQ(disk_.files["0.TXT"], ExpectedSequenceFile(0, [](int i) { return -i; }));
 }
 
 // The same on the disk, with the faults a user meets.
@@ -193,9 +193,7 @@ TEST_F(GenerationRunOnDiskTest, AReadOnlyFileEndsTheRunAtItsNumber) {
   } catch (const CreateError& e) {
     EXPECT_STREQ(e.what(), "Cannot create file 5.TXT");
   }
-  for (int n = 0; n < 5; ++n) {
-    EXPECT_EQ(testing::ReadText(SequenceFileName(n)), ExpectedFile(n, [](int i) { return i; }));
-  }
+  testing::ExpectSequenceFilesUpTo(4);
   EXPECT_EQ(testing::ReadText("5.TXT"), "old");
   EXPECT_FALSE(testing::Exists("6.TXT"));
   EXPECT_EQ(host_.title(), "5");
@@ -205,7 +203,7 @@ TEST_F(GenerationRunOnDiskTest, ReplacesLongerFilesFromAnEarlierRun) {
   testing::WriteText("0.TXT", std::string(100000, '9'));
   host_.on_servicing = [this] { StopRequested_ = true; };
   GenerationRun(host_, KeyTable_, StopRequested_);
-  EXPECT_EQ(testing::ReadText("0.TXT"), ExpectedFile(0, [](int i) { return i; }));
+  EXPECT_EQ(testing::ReadText("0.TXT"), ExpectedSequenceFile(0));
 }
 
 }  // namespace

@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/key_texts.h"
+#include "tests/support/memory_file_system.h"
 
 namespace keyseq {
 namespace {
 
-// 256 lines "0" to "255", each followed by `line_break`.
-std::string Lines256(const std::string& line_break) {
-  std::string text;
-  for (int i = 0; i < 256; ++i) text += std::to_string(i) + line_break;
-  return text;
-}
+using testing::IdentityKeyText;
 
 // `text` with line `index` (0-based, separated by LF) replaced by `line`.
 std::string WithLine(std::string text, std::size_t index, const std::string& line) {
@@ -40,10 +36,10 @@ class KeyTableTest : public ::testing::Test {
 TEST_F(KeyTableTest, LoadsTheSameTableWhateverTheLineBreaks) {
   for (const char* line_break : {"\r\n", "\n", "\r"}) {
     table_.fill(-1);
-    Load(Lines256(line_break));
+    Load(IdentityKeyText(line_break));
     for (int i = 0; i < 256; ++i) ASSERT_EQ(table_[i], i) << i;
   }
-  std::string no_final_break = Lines256("\n");
+  std::string no_final_break = IdentityKeyText("\n");
   no_final_break.pop_back();
   table_.fill(-1);
   Load(no_final_break);
@@ -51,17 +47,17 @@ TEST_F(KeyTableTest, LoadsTheSameTableWhateverTheLineBreaks) {
 }
 
 TEST_F(KeyTableTest, IgnoresLinesFrom256On) {
-  Load(Lines256("\n") + std::string("words, not numbers\n\t\r\n$\n", 25));
+  Load(IdentityKeyText("\n") + std::string("words, not numbers\n\t\r\n$\n", 25));
   EXPECT_EQ(table_[255], 255);
 }
 
 TEST_F(KeyTableTest, KeepsTheFileLinesAfterALoad) {
-  Load(Lines256("\n"));
+  Load(IdentityKeyText("\n"));
   EXPECT_EQ(lines_.Line(17), "17");
 }
 
 TEST_F(KeyTableTest, ReadsEveryNumberForm) {
-  std::string text = Lines256("\n");
+  std::string text = IdentityKeyText("\n");
   text = WithLine(text, 0, " 42");
   text = WithLine(text, 1, "+7");
   text = WithLine(text, 2, "$FFFFFFFF");
@@ -105,7 +101,7 @@ TEST_P(BadKeyTest, FailsOnTheFirstBadLineAndKeepsTheLaterEntries) {
 }
 
 std::string Without255() {
-  std::string text = Lines256("\r\n");
+  std::string text = IdentityKeyText("\r\n");
   return text.substr(0, text.rfind("255"));
 }
 
@@ -114,17 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadKeyCase{"empty", "", 1, "'' is not a valid integer value"},
         BadKeyCase{"255 lines", Without255(), 256, "'' is not a valid integer value"},
-        BadKeyCase{"trailing blank", WithLine(Lines256("\n"), 17, "42 "), 18,
+        BadKeyCase{"trailing blank", WithLine(IdentityKeyText("\n"), 17, "42 "), 18,
                    "'42 ' is not a valid integer value"},
-        BadKeyCase{"tab", WithLine(Lines256("\n"), 5, "\t5"), 6,
+        BadKeyCase{"tab", WithLine(IdentityKeyText("\n"), 5, "\t5"), 6,
                    "'\t5' is not a valid integer value"},
-        BadKeyCase{"sign before prefix", WithLine(Lines256("\n"), 0, "-$1"), 1,
+        BadKeyCase{"sign before prefix", WithLine(IdentityKeyText("\n"), 0, "-$1"), 1,
                    "'-$1' is not a valid integer value"},
-        BadKeyCase{"one beyond", WithLine(Lines256("\n"), 9, "2147483648"), 10,
+        BadKeyCase{"one beyond", WithLine(IdentityKeyText("\n"), 9, "2147483648"), 10,
                    "'2147483648' is not a valid integer value"},
-        BadKeyCase{"blank line", WithLine(Lines256("\n"), 200, "  "), 201,
+        BadKeyCase{"blank line", WithLine(IdentityKeyText("\n"), 200, "  "), 201,
                    "'  ' is not a valid integer value"},
-        BadKeyCase{"first of two bad", WithLine(WithLine(Lines256("\n"), 3, "x"), 4, "y"),
+        BadKeyCase{"first of two bad", WithLine(WithLine(IdentityKeyText("\n"), 3, "x"), 4, "y"),
                    4, "'x' is not a valid integer value"}),
     [](const auto& info) {
       std::string name = info.param.what;
@@ -134,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyTableTest, NulEndsTheContentInsideALine) {
   // "100" cut to "10" by the NUL still converts; line 101 is missing.
-  std::string text = Lines256("\n");
+  std::string text = IdentityKeyText("\n");
   text.insert(text.find("\n100\n") + 3, 1, '\0');
   try {
     Load(text);
@@ -148,7 +144,7 @@ TEST_F(KeyTableTest, NulEndsTheContentInsideALine) {
 
 TEST_F(KeyTableTest, FailsWhenTheFileCannotBeOpened) {
   EXPECT_THROW(LoadKeyTable(lines_, table_), OpenError);
-  disk_.files["KEY.TXT"] = Lines256("\n");
+  disk_.files["KEY.TXT"] = IdentityKeyText("\n");
   disk_.locked.insert("KEY.TXT");
   try {
     LoadKeyTable(lines_, table_);
@@ -160,7 +156,7 @@ TEST_F(KeyTableTest, FailsWhenTheFileCannotBeOpened) {
 
 TEST(KeyTableCapacityTest, RefusesAFileAboveTheCapacity) {
   MemoryFileSystem disk;
-  disk.files["KEY.TXT"] = Lines256("\n") + std::string(kMemoCapacity, 'x');
+  disk.files["KEY.TXT"] = IdentityKeyText("\n") + std::string(kMemoCapacity, 'x');
   LineBuffer lines(disk);
   KeyTableEntries table{};
   try {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace keyseq {
 namespace {
@@ -13,17 +13,6 @@ TEST(SequenceFileTest, NamesFilesByTheirDecimalNumber) {
   EXPECT_EQ(SequenceFileName(0), "0.TXT");
   EXPECT_EQ(SequenceFileName(40), "40.TXT");
   EXPECT_EQ(SequenceFileName(32767), "32767.TXT");
-}
-
-TEST(SequenceFileTest, DerivesStartAndStrideFromTheNumber) {
-  struct Case { int n, start, step; };
-  const Case cases[] = {{0, 0, 1},     {15, 15, 1},   {16, 0, 1},  {255, 15, 1},
-                        {256, 0, 3},   {273, 1, 3},   {496, 0, 3}, {511, 15, 3},
-                        {512, 0, 5},   {32512, 0, 255}, {32767, 15, 255}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(StartIndexOf(c.n), c.start) << c.n;
-    EXPECT_EQ(StepOf(c.n), c.step) << c.n;
-  }
 }
 
 TEST(SequenceFileTest, WritesEachLineWithCrLfAndNothingElse) {

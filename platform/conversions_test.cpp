@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "tests/support/case_name.h"
 
 namespace keyseq {
 namespace {
@@ -16,6 +17,12 @@ struct NumberCase {
   std::string text;
   std::optional<std::int32_t> value;  // nullopt: not an integer
 };
+
+// Names a case by its text, in words where the text is not letters and
+// digits ("Blank_42", "Dollar_ff"), never by its raw bytes.
+std::string NameOf(const ::testing::TestParamInfo<NumberCase>& info) {
+  return testing::CaseName(info.param.text);
+}
 
 class StrToIntTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -63,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"- 5", std::nullopt}, NumberCase{"5-", std::nullopt},
         NumberCase{"1e3", std::nullopt}, NumberCase{"4.0", std::nullopt},
         NumberCase{"\xef\xbb\xbf" "1", std::nullopt},
-        NumberCase{"\xb2", std::nullopt}));
+        NumberCase{"\xb2", std::nullopt}),
+    NameOf);
 
 INSTANTIATE_TEST_SUITE_P(
     Hexadecimal, StrToIntTest,
@@ -83,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"$fg", std::nullopt}, NumberCase{"0x0x1", std::nullopt},
         NumberCase{"00x1", std::nullopt}, NumberCase{"$$1", std::nullopt},
         NumberCase{"h10", std::nullopt}, NumberCase{"10h", std::nullopt},
-        NumberCase{"#10", std::nullopt}));
+        NumberCase{"#10", std::nullopt}),
+    NameOf);
 
 TEST(IntToStrTest, WritesThePercentDForm) {
   const std::pair<std::int32_t, const char*> cases[] = {

@@ -18,7 +18,8 @@ class FileSystem {
   /// Replaces `content` with the file's bytes, reading at most `limit` of
   /// them (so a caller that passes its capacity + 1 can tell an oversized or
   /// endless file). While it reads, no other process may open the file for
-  /// writing. Throws OpenError when the file cannot be opened (missing, a
+  /// writing. The name may be a symbolic link: reading through one harms
+  /// nothing. Throws OpenError when the file cannot be opened (missing, a
   /// directory, held open for writing by another process), ReadError when a
   /// read fails after a successful open.
   virtual void ReadFile(const std::string& name, std::size_t limit,
@@ -28,9 +29,14 @@ class FileSystem {
   /// in one piece. Throws CreateError, leaving an existing file untouched,
   /// when it cannot be created: the directory is not writable, the name is
   /// taken by a directory or by a read-only file (one with no write
-  /// permission bit, even for root), or another process holds the file open.
-  /// Throws WriteError when the write does not take all bytes; the file then
-  /// keeps whatever part reached it.
+  /// permission bit, even for root), another process holds the file open,
+  /// the name is a symbolic link (followed never, dangling or not), the file
+  /// has other names (hard links), or it is the file that the last ReadFile
+  /// read, under whatever name: a run reads its key file first, so it never
+  /// overwrites its key. Throws WriteError when the write does not take all
+  /// bytes; the file then keeps whatever part reached it (and, should the
+  /// file refuse to be cut back, old bytes after that part, as the cause
+  /// then says).
   virtual void WriteFile(const std::string& name, std::string_view content) = 0;
 };
 
@@ -39,8 +45,10 @@ class FileSystem {
 /// truncating. Where a lease cannot be had for a reason other than a
 /// conflicting open (not the file's owner, a file type or file system
 /// without leases), the file is used without one. The first call sets SIGIO
-/// to be ignored if it still has its default action, since the kernel sends
-/// SIGIO to a lease holder whose file another process opens.
+/// and SIGXFSZ to be ignored where they still have their default action:
+/// the kernel sends SIGIO to a lease holder whose file another process
+/// opens, and SIGXFSZ to a write beyond the file size limit, which is then
+/// a short write and a WriteError.
 FileSystem& RealFileSystem();
 
 }  // namespace keyseq

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/case_name.h"
+#include "tests/support/memory_file_system.h"
 
 namespace keyseq {
 namespace {
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{" 1 \t\r\n", {" 1 \t"}},       // blanks are kept
         BreakCase{std::string("a\nb\0c\nd", 7), {"a", "b"}},  // NUL ends it
         BreakCase{std::string("\0abc", 4), {}},
-        BreakCase{std::string("1\r\n2\r\0\n3", 8), {"1", "2"}}));
+        BreakCase{std::string("1\r\n2\r\0\n3", 8), {"1", "2"}}),
+    [](const auto& info) { return testing::CaseName(info.param.content); });
 
 TEST_F(LineBufferTest, ReadsLinesInAnyOrder) {
   LineBuffer& lines = Load("zero\rone\ntwo\r\nthree");

@@ -59,10 +59,4 @@ bool Exists(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
-std::string IdentityKeyText() {
-  std::string text;
-  for (int v = 0; v < 256; ++v) text += std::to_string(v) + "\r\n";
-  return text;
-}
-
 }  // namespace keyseq::testing

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// The key texts were declared here once; callers that look for them here
+// still find them.
+#include "tests/support/key_texts.h"
+
 namespace keyseq::testing {
 
 /// A fresh empty folder that becomes the working directory for its
@@ -27,17 +31,6 @@ void WriteText(const std::string& name, const std::string& content);
 std::string ReadText(const std::string& name);
 /// True when `name` exists (as anything).
 bool Exists(const std::string& name);
-
-/// The key file text of `values`, one per line, each followed by `line_break`.
-template <typename Values>
-std::string KeyText(const Values& values, const std::string& line_break = "\r\n") {
-  std::string text;
-  for (const auto& v : values) text += std::to_string(v) + line_break;
-  return text;
-}
-
-/// The values 0 to 255 in order, the sample key table.
-std::string IdentityKeyText();
 
 }  // namespace keyseq::testing
 

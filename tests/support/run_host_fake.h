@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_GENERATOR_RUN_HOST_FAKE_H_
-#define KEYSEQ_GENERATOR_RUN_HOST_FAKE_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_
+#define KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_
 
 #include <functional>
 #include <string>
@@ -40,4 +40,4 @@ class FakeRunHost final : public RunHost {
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_GENERATOR_RUN_HOST_FAKE_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_

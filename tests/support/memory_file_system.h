@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_PLATFORM_MEMORY_FILE_SYSTEM_H_
-#define KEYSEQ_PLATFORM_MEMORY_FILE_SYSTEM_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define KEYSEQ_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <map>
@@ -13,6 +13,8 @@ namespace keyseq {
 
 /// Files held in memory, for tests and the fuzzer: every failure that the
 /// disk can produce can be arranged by name, and every write is recorded.
+/// Each name is a file of its own (there are no links); like the disk, it
+/// refuses to write the file that the last ReadFile read.
 class MemoryFileSystem final : public FileSystem {
  public:
   /// The files and their contents.
@@ -29,8 +31,11 @@ class MemoryFileSystem final : public FileSystem {
   void ReadFile(const std::string& name, std::size_t limit,
                 std::string& content) override;
   void WriteFile(const std::string& name, std::string_view content) override;
+
+ private:
+  std::string last_read_;
 };
 
 }  // namespace keyseq
 
-#endif  // KEYSEQ_PLATFORM_MEMORY_FILE_SYSTEM_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_

@@ -1,0 +1,42 @@
+#ifndef KEYSEQ_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+#define KEYSEQ_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace keyseq::testing {
+
+/// Another file system (the disk by default) that fails on cue, for the
+/// faults a disk cannot give on demand: a device that reports an I/O error
+/// part-way through a write, a read that fails. Every call it does not fail
+/// goes through unchanged.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& base = RealFileSystem()) : base_(base) {}
+
+  /// The file whose write fails: the first `reached_bytes` of its content
+  /// go through to the base, as far as a failing device took them, then
+  /// WriteError with `cause` is thrown. Empty: no write fails.
+  std::string failing_write;
+  std::size_t reached_bytes = 0;
+  /// The file whose read fails with ReadError after a successful open.
+  std::string failing_read;
+  /// The cause that the injected errors carry.
+  std::string cause = "Input/output error";
+  /// How many calls the base served.
+  std::size_t reads = 0, writes = 0;
+
+  void ReadFile(const std::string& name, std::size_t limit,
+                std::string& content) override;
+  void WriteFile(const std::string& name, std::string_view content) override;
+
+ private:
+  FileSystem& base_;
+};
+
+}  // namespace keyseq::testing
+
+#endif  // KEYSEQ_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
