@@ -1,6 +1,7 @@
 // The real disk, with faults that bind root as well: directories where
 // files are expected, files that another process holds open, read-only
-// marks, devices that fail.
+// marks, planted links, devices that fail. Each refusal is checked with its
+// cause, the words a terminal shows after the message.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "tests/support/child_holder.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq {
@@ -61,19 +65,32 @@ TEST_F(PosixFileSystemTest, ReadsAFileOthersHaveOpenForReading) {
   EXPECT_EQ(Read("KEY.TXT"), "1\n");
 }
 
-TEST_F(PosixFileSystemTest, RefusesToOpenWhatCannotBeRead) {
+TEST_F(PosixFileSystemTest, RefusesToOpenWhatCannotBeReadAndSaysWhy) {
   ASSERT_EQ(::mkdir("DIR.TXT", 0755), 0);
   WriteText("HELD.TXT", "1\n");
   ChildHolder writer("HELD.TXT", ChildHolder::Mode::kWrite);
   ASSERT_TRUE(writer.holding());
-  for (const char* name : {"MISSING.TXT", "DIR.TXT", "HELD.TXT", "no/KEY.TXT"}) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"MISSING.TXT", "No such file or directory"},
+      {"DIR.TXT", "Is a directory"},
+      {"HELD.TXT", kHeldOpenCause},
+      {"no/KEY.TXT", "No such file or directory"},
+  };
+  for (const auto& [name, cause] : cases) {
     try {
       Read(name);
       ADD_FAILURE() << name << " was read";
     } catch (const OpenError& e) {
       EXPECT_EQ(e.what(), std::string("Cannot open file ") + name);
+      EXPECT_EQ(e.cause(), cause) << name;
     }
   }
+}
+
+TEST_F(PosixFileSystemTest, ReadsThroughASymbolicLink) {
+  WriteText("real key", "1\n");
+  ASSERT_EQ(::symlink("real key", "KEY.TXT"), 0);
+  EXPECT_EQ(Read("KEY.TXT"), "1\n");
 }
 
 TEST_F(PosixFileSystemTest, ReportsAReadThatFailsAfterTheOpen) {
@@ -91,55 +108,182 @@ TEST_F(PosixFileSystemTest, CreatesAndReplacesFilesWhole) {
   EXPECT_EQ(ReadText("2.TXT"), "short\r\n");
 }
 
-TEST_F(PosixFileSystemTest, RefusesToCreateWhatIsTakenAndLeavesItAlone) {
-  ASSERT_EQ(::mkdir("DIR.TXT", 0755), 0);
-  WriteText("READONLY.TXT", "keep");
-  ASSERT_EQ(::chmod("READONLY.TXT", 0444), 0);
-  WriteText("READ.TXT", "keep");
-  ChildHolder reader("READ.TXT", ChildHolder::Mode::kRead);
-  WriteText("WRITE.TXT", "keep");
-  ChildHolder writer("WRITE.TXT", ChildHolder::Mode::kWrite);
-  ASSERT_TRUE(reader.holding() && writer.holding());
-  ASSERT_EQ(::mkfifo("FIFO.TXT", 0644), 0);
+// A name that WriteFile must refuse: `arrange` puts the obstacle at N.TXT
+// (and, for links, what they lead to in the folder "elsewhere"), with
+// `holder` to keep a file open where the case needs one.
+struct CreateRefusal {
+  const char* label;
+  void (*arrange)(std::unique_ptr<ChildHolder>& holder);
+  std::string cause;
+};
 
-  for (const char* name : {"DIR.TXT", "READONLY.TXT", "READ.TXT", "WRITE.TXT",
-                           "FIFO.TXT", "no/1.TXT"}) {
-    try {
-      disk_.WriteFile(name, "new content\r\n");
-      ADD_FAILURE() << name << " was written";
-    } catch (const CreateError& e) {
-      EXPECT_EQ(e.what(), std::string("Cannot create file ") + name);
-    }
+// What links and other names lead to: files that a refused write must leave
+// exactly as they are, and a name a dangling link points at, which must not
+// come into being.
+const std::string kKeep = "keep\n";
+constexpr const char* kElsewhereFile = "elsewhere/file";
+constexpr const char* kElsewhereNothing = "elsewhere/nothing";
+
+void Hold(std::unique_ptr<ChildHolder>& holder, ChildHolder::Mode mode) {
+  WriteText("N.TXT", kKeep);
+  holder = std::make_unique<ChildHolder>("N.TXT", mode);
+  ASSERT_TRUE(holder->holding());
+}
+
+const CreateRefusal kCreateRefusals[] = {
+    {"Directory", [](auto&) { ASSERT_EQ(::mkdir("N.TXT", 0755), 0); },
+     "Is a directory"},
+    {"ReadOnlyFile",
+     [](auto&) {
+       WriteText("N.TXT", kKeep);
+       ASSERT_EQ(::chmod("N.TXT", 0444), 0);
+     },
+     "the file is read-only"},
+    {"HeldForReading", [](auto& h) { Hold(h, ChildHolder::Mode::kRead); },
+     kHeldOpenCause},
+    {"HeldForWriting", [](auto& h) { Hold(h, ChildHolder::Mode::kWrite); },
+     kHeldOpenCause},
+    {"FifoWithoutReader", [](auto&) { ASSERT_EQ(::mkfifo("N.TXT", 0644), 0); },
+     "No such device or address"},
+    {"LinkToAFile",
+     [](auto&) { ASSERT_EQ(::symlink(kElsewhereFile, "N.TXT"), 0); },
+     "the name is a symbolic link"},
+    {"DanglingLink",
+     [](auto&) { ASSERT_EQ(::symlink(kElsewhereNothing, "N.TXT"), 0); },
+     "the name is a symbolic link"},
+    {"LinkToACharacterDevice",
+     [](auto&) { ASSERT_EQ(::symlink("/dev/null", "N.TXT"), 0); },
+     "the name is a symbolic link"},
+    {"LinkToAFolder", [](auto&) { ASSERT_EQ(::symlink("elsewhere", "N.TXT"), 0); },
+     "the name is a symbolic link"},
+    {"HardLinkToAFile", [](auto&) { ASSERT_EQ(::link(kElsewhereFile, "N.TXT"), 0); },
+     "the file has other names (hard links)"},
+};
+
+class CreateRefusalTest : public PosixFileSystemTest,
+                          public ::testing::WithParamInterface<CreateRefusal> {};
+
+TEST_P(CreateRefusalTest, RefusesWithItsCauseAndLeavesEverythingAlone) {
+  ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+  WriteText(kElsewhereFile, kKeep);
+  std::unique_ptr<ChildHolder> holder;
+  GetParam().arrange(holder);
+  if (HasFatalFailure()) return;
+  struct stat before {};
+  ASSERT_EQ(::lstat("N.TXT", &before), 0);
+
+  try {
+    disk_.WriteFile("N.TXT", "new content\r\n");
+    ADD_FAILURE() << "N.TXT was written";
+  } catch (const CreateError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file N.TXT");
+    EXPECT_EQ(e.cause(), GetParam().cause);
   }
-  for (const char* name : {"READONLY.TXT", "READ.TXT", "WRITE.TXT"}) {
-    EXPECT_EQ(ReadText(name), "keep") << name;
+  struct stat after {};
+  ASSERT_EQ(::lstat("N.TXT", &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode) << "N.TXT changed its kind";
+  EXPECT_EQ(after.st_size, before.st_size) << "N.TXT changed its size";
+  if (S_ISREG(after.st_mode)) {
+    EXPECT_EQ(ReadText("N.TXT"), kKeep);
+  }
+  EXPECT_EQ(ReadText(kElsewhereFile), kKeep);
+  EXPECT_FALSE(testing::Exists(kElsewhereNothing));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryObstacle, CreateRefusalTest, ::testing::ValuesIn(kCreateRefusals),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PosixFileSystemTest, RefusesWhereTheFolderIsMissing) {
+  try {
+    disk_.WriteFile("no/1.TXT", "1\r\n");
+    ADD_FAILURE() << "written";
+  } catch (const CreateError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file no/1.TXT");
+    EXPECT_EQ(e.cause(), "No such file or directory");
   }
 }
 
-TEST_F(PosixFileSystemTest, ReportsAShortWrite) {
-  ASSERT_EQ(::symlink("/dev/full", "5.TXT"), 0);
-  EXPECT_THROW(disk_.WriteFile("5.TXT", "1\r\n"), WriteError);
+// The key file is read first; an output name that leads to it under any
+// other name is refused, so the key keeps its content.
+TEST_F(PosixFileSystemTest, NeverWritesTheFileReadLast) {
+  const std::string key = testing::IdentityKeyText();
+  struct Case {
+    const char* label;
+    void (*arrange)();
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"300.TXT is a symbolic link to KEY.TXT",
+       [] { ASSERT_EQ(::symlink("KEY.TXT", "300.TXT"), 0); },
+       "the name is a symbolic link"},
+      {"300.TXT is another name of KEY.TXT",
+       [] { ASSERT_EQ(::link("KEY.TXT", "300.TXT"), 0); },
+       "the file is the key file"},
+  };
+  for (const Case& c : cases) {
+    WriteText("KEY.TXT", key);
+    c.arrange();
+    EXPECT_EQ(Read("KEY.TXT"), key);
+    try {
+      disk_.WriteFile("300.TXT", "0\r\n");
+      ADD_FAILURE() << c.label << ": written";
+    } catch (const CreateError& e) {
+      EXPECT_EQ(e.cause(), c.cause) << c.label;
+    }
+    EXPECT_EQ(ReadText("KEY.TXT"), key) << c.label;
+    ASSERT_EQ(::unlink("300.TXT"), 0);
+  }
+
+  // KEY.TXT a link to 300.TXT, a regular file of one name: reading the key
+  // through the link is fine, writing 300.TXT is not.
+  ASSERT_EQ(::unlink("KEY.TXT"), 0);
+  WriteText("300.TXT", key);
+  ASSERT_EQ(::symlink("300.TXT", "KEY.TXT"), 0);
+  EXPECT_EQ(Read("KEY.TXT"), key);
+  try {
+    disk_.WriteFile("300.TXT", "0\r\n");
+    ADD_FAILURE() << "300.TXT, the key file, was written";
+  } catch (const CreateError& e) {
+    EXPECT_EQ(e.cause(), "the file is the key file");
+  }
+  EXPECT_EQ(ReadText("300.TXT"), key);
+  // Once another file has been read, 300.TXT is an output file like any.
+  WriteText("OTHER", "1\n");
+  Read("OTHER");
+  disk_.WriteFile("300.TXT", "0\r\n");
+  EXPECT_EQ(ReadText("300.TXT"), "0\r\n");
+}
+
+TEST_F(PosixFileSystemTest, ReportsAWriteToAFullDevice) {
+  WriteText("5.TXT", "old\r\n");
+  testing::PrivateMounts mounts;
+  if (!mounts.BindOver("/dev/full", "5.TXT")) {
+    GTEST_SKIP() << "mounting is not permitted here";
+  }
+  try {
+    disk_.WriteFile("5.TXT", "1\r\n");
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const WriteError& e) {
+    EXPECT_EQ(e.cause(), "No space left on device");
+  }
 }
 
 // Lowers the file size limit for its lifetime, so that a write stops
-// part-way as on a full disk: a limit that binds root too.
+// part-way as on a full disk: a limit that binds root too. SIGXFSZ is left
+// as it is: the file system itself keeps it from ending the process.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = saved_;
     limit.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
 
  private:
   struct rlimit saved_ {};
-  sighandler_t old_handler_;
 };
 
 TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
@@ -150,12 +294,34 @@ TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
   WriteText("SHORTER.TXT", std::string(500, 'o'));
   WriteText("LONGER.TXT", std::string(5000, 'o'));
   for (const char* name : {"NEW.TXT", "SHORTER.TXT", "LONGER.TXT"}) {
-    {
+    try {
       FileSizeLimit limit(300);
-      EXPECT_THROW(disk_.WriteFile(name, text), WriteError) << name;
+      disk_.WriteFile(name, text);
+      ADD_FAILURE() << name << " was written whole";
+    } catch (const WriteError& e) {
+      EXPECT_EQ(e.cause(), "only 300 of " + std::to_string(text.size()) +
+                               " bytes were written") << name;
     }
     EXPECT_EQ(ReadText(name), text.substr(0, 300)) << name;
   }
+}
+
+// In a process of its own, where nothing has touched SIGXFSZ yet: a write
+// beyond the file size limit is an error, not the signal's death.
+TEST_F(PosixFileSystemTest, AFileSizeLimitOfZeroIsAWriteErrorNotDeath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_DFL);
+        FileSizeLimit limit(0);
+        try {
+          RealFileSystem().WriteFile("0.TXT", "0\r\n");
+        } catch (const WriteError& e) {
+          std::_Exit(e.cause() == "File too large" ? 0 : 2);
+        }
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
