@@ -1,24 +1,26 @@
 // Every way a run can fail on a real disk, provoked with a fault that binds
 // root (permission bits do not), and what the run leaves behind: the exact
-// message, every file before the failure complete and byte-exact, no file
-// after it, and the failing file as the failure leaves it.
+// message and its cause, every file before the failure complete and
+// byte-exact, no file after it, the failing file as the failure leaves it,
+// and KEY.TXT and everything a planted link leads to exactly as they were.
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "generator/generation_run.h"
@@ -26,70 +28,54 @@
 #include "platform/exceptions.h"
 #include "platform/line_buffer.h"
 #include "tests/support/child_holder.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/key_texts.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq {
 namespace {
 
 using testing::ChildHolder;
+using testing::ExpectedSequenceFile;
 using testing::Exists;
 using testing::ReadText;
+using testing::SampleEntry;
+using testing::SampleKeyText;
 using testing::ScratchDir;
 using testing::WriteText;
 
-// The file at which the output faults are placed, and the last file a run
-// may write: a fault that fails to fire still ends the run there, so the
-// test stays quick and shows the extra files.
+// The file at which most output faults are placed. A run may write three
+// files beyond the failing one: a fault that fails to fire still ends the
+// run there, so the test stays quick and shows the extra files.
 constexpr int kFaultFile = 5;
-constexpr int kLastFile = kFaultFile + 3;
+constexpr int kFilesBeyond = 3;
 
-// Entries of every sign and length, none equal to its position, so that a
-// slip in order or format shows in the files.
-std::int32_t SampleEntry(int i) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * 2654435761u);
-}
-
-std::string SampleKeyText() {
-  std::string text;
-  for (int i = 0; i < 256; ++i) text += std::to_string(SampleEntry(i)) + "\r\n";
-  return text;
-}
-
-// Sequence file n of the sample table, worked out from the ordering rule:
-// line k holds entry ((n AND 15) + k * (2 * (n div 256) + 1)) mod 256.
-std::string ExpectedSequenceFile(int n) {
-  std::string text;
-  for (int k = 0; k < 256; ++k) {
-    int position = ((n & 0x0F) + k * (2 * (n / 256) + 1)) % 256;
-    text += std::to_string(SampleEntry(position)) + "\r\n";
-  }
-  return text;
-}
+// The folder that planted links lead to, beside the run's folder: what is
+// in it must come out of the run exactly as it went in.
+constexpr const char* kElsewhere = "elsewhere";
 
 std::string Name(int n) { return std::to_string(n) + ".TXT"; }
 
-bool IsDirectory(const std::string& name) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string LinkTarget(const std::string& name) {
-  char target[256];
-  ssize_t n = ::readlink(name.c_str(), target, sizeof target);
-  return n < 0 ? "" : std::string(target, static_cast<std::size_t>(n));
+// `name` in that folder, as seen from the run's folder.
+std::string Elsewhere(const std::string& name) {
+  return std::string("../") + kElsewhere + "/" + name;
 }
 
 /// The run's window in these tests: records the titles, can act when a
 /// title appears (to bring on a fault in the middle of the run), and stops
-/// the run after kLastFile.
+/// the run after `last_file`.
 class MatrixHost final : public RunHost {
  public:
-  explicit MatrixHost(bool& stop_requested) : stop_requested_(stop_requested) {}
+  MatrixHost(FileSystem& file_system, bool& stop_requested, int last_file)
+      : lines_(file_system),
+        stop_requested_(stop_requested),
+        last_title_(std::to_string(last_file)) {}
   LineBuffer& Lines() override { return lines_; }
   void SetTitle(std::string_view title) override {
     titles.emplace_back(title);
     if (on_title) on_title(titles.back());
-    if (titles.back() == std::to_string(kLastFile)) stop_requested_ = true;
+    if (titles.back() == last_title_) stop_requested_ = true;
   }
   void ProcessMessages() override {}
 
@@ -99,11 +85,12 @@ class MatrixHost final : public RunHost {
  private:
   LineBuffer lines_;
   bool& stop_requested_;
+  std::string last_title_;
 };
 
 /// What a fault needs beyond the files it puts in place: a process holding
-/// a file, a small disk, a file size limit. Everything is undone when it
-/// ends, also when the test fails.
+/// a file, mounts, a file size limit, a file system that fails on cue.
+/// Everything is undone when it ends, also when the test fails.
 class Scene {
  public:
   explicit Scene(const ScratchDir& scratch) : scratch_(scratch) {}
@@ -111,61 +98,49 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
   ~Scene() {
     holder.reset();
-    if (limited_) {
-      ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
-      std::signal(SIGXFSZ, saved_handler_);
-    }
-    if (!mount_point_.empty()) {
-      if (::chdir(scratch_.path().c_str()) != 0) ADD_FAILURE() << "chdir back";
-      ::umount2(mount_point_.c_str(), MNT_DETACH);
-    }
+    if (limited_) ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    if (::chdir(scratch_.path().c_str()) != 0) ADD_FAILURE() << "chdir back";
+    // The mounts end with `mounts`, after the working directory left them.
   }
 
   /// Mounts a tmpfs of `bytes` on a new folder and makes it the working
-  /// directory. The mount lives in a mount namespace of this process only,
-  /// so it cannot outlive the process or show outside it. False where the
-  /// machine does not allow it; the working directory is then unchanged.
+  /// directory. False where the machine does not allow it; the working
+  /// directory is then unchanged.
   bool MountSmallDisk(std::size_t bytes) {
-    if (::unshare(CLONE_NEWNS) != 0) return false;
-    // Keep mounts made here from reaching the namespace we came from.
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    const std::string point = scratch_.path() + "/disk";
+    if (::mkdir(point.c_str(), 0755) != 0 || !mounts.MountTmpfs(point, bytes)) {
       return false;
     }
-    std::string point = scratch_.path() + "/disk";
-    std::string options = "size=" + std::to_string(bytes);
-    if (::mkdir(point.c_str(), 0755) != 0 ||
-        ::mount("tmpfs", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.c_str()) != 0) {
-      return false;
-    }
-    mount_point_ = point;
     if (::chdir(point.c_str()) != 0) ADD_FAILURE() << "chdir " << point;
     return true;
   }
 
   /// From now on no write may take a file beyond `bytes`; a write that
-  /// would is cut short there, as on a disk that fills up.
+  /// would is cut short there, as on a disk that fills up. SIGXFSZ keeps
+  /// its action: the file system must keep it from ending the process.
   void LimitFileSize(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
-    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = saved_limit_;
     limit.rlim_cur = bytes;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     limited_ = true;
   }
 
+  testing::PrivateMounts mounts;
   std::unique_ptr<ChildHolder> holder;
+  /// The file system the run uses: the disk, wrapped to fail on cue.
+  testing::FaultyFileSystem file_system;
   /// Set when the fault comes from a title (a file in the middle of a run).
   std::function<void(const std::string&)> on_title;
   /// How the fault was brought on, where there was a choice.
   std::string note;
+  /// Set when the fault cannot be had on this machine: the case is skipped.
+  std::string skip;
 
  private:
   const ScratchDir& scratch_;
-  std::string mount_point_;
   bool limited_ = false;
   struct rlimit saved_limit_ {};
-  void (*saved_handler_)(int) = SIG_DFL;
 };
 
 void Hold(Scene& scene, const std::string& name, ChildHolder::Mode mode) {
@@ -177,22 +152,28 @@ const std::string kOldContent = "left from an earlier run\r\n";
 
 /// What the file that failed holds afterwards.
 enum class Keeps {
-  kNoFile,      // the key file failed: no sequence file at all
-  kOldContent,  // a create failure: the file there before, untouched
-  kDirectory,   // a create failure on a directory, which stays one
-  kPrefix,      // a write failure: the first part of the text, maybe none
+  kNoFile,     // the key file failed: no sequence file at all
+  kUntouched,  // a create failure: the name as it was, and what it leads to
+  kPrefix,     // a write failure: the first part of the text, maybe none
 };
 
 /// For Keeps::kPrefix: any length, where the fault decides it.
 constexpr std::size_t kAnyLength = std::size_t(-1);
 
+/// In a cause, stands for the failing file's whole size in bytes.
+constexpr const char* kWholeSize = "<size>";
+
 struct FaultCase {
   const char* name;
   void (*arrange)(Scene& scene);
   std::string message;
+  /// The cause the error carries (a terminal shows it after the message).
+  std::string cause;
   Keeps keeps;
   /// For Keeps::kPrefix: how many bytes reach the file, or kAnyLength.
   std::size_t reached = kAnyLength;
+  /// The sequence file that fails.
+  int at = kFaultFile;
 };
 
 // ---- The key file (no sequence file may appear) ----
@@ -233,18 +214,23 @@ void KeyLineMissing(Scene&) {
   WriteText("KEY.TXT", text);
 }
 
-// ---- A sequence file (files 0 to 4 complete, 5 as the failure left it) ----
+// ---- A sequence file (the files before it complete, it as the failure
+// left it) ----
 
 // The sample key, and files 0 to 2 left from an earlier run: one longer
 // than its new content, one shorter, one of the same length, so that the
 // files before the failure show they were replaced whole.
-void WithSampleKey(Scene&) {
-  WriteText("KEY.TXT", SampleKeyText());
+void OldFilesBeforeTheFault() {
   WriteText(Name(0), std::string(5000, 'o'));
   WriteText(Name(1), "1\r\n");
-  std::string same_length = ExpectedSequenceFile(2);
+  std::string same_length = ExpectedSequenceFile(2, SampleEntry);
   std::reverse(same_length.begin(), same_length.end());
   WriteText(Name(2), same_length);
+}
+
+void WithSampleKey(Scene&) {
+  WriteText("KEY.TXT", SampleKeyText());
+  OldFilesBeforeTheFault();
 }
 
 void OutputIsDirectory(Scene& scene) {
@@ -270,17 +256,98 @@ void OutputHeldForWriting(Scene& scene) {
   Hold(scene, Name(kFaultFile), ChildHolder::Mode::kWrite);
 }
 
+// ---- Names planted by someone else in a folder others may write to ----
+
+void PlantLink(const std::string& target, int n = kFaultFile) {
+  ASSERT_EQ(::symlink(target.c_str(), Name(n).c_str()), 0);
+}
+
+void OutputLinksToAFileElsewhere(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Elsewhere("secret"), kOldContent);
+  PlantLink(Elsewhere("secret"));
+}
+
+// A link to a name that does not exist: following it would create a file
+// wherever it points.
+void OutputLinkDangles(Scene& scene) {
+  WithSampleKey(scene);
+  PlantLink(Elsewhere("new"));
+}
+
+// A block device node of a loop device nobody has attached, so that even a
+// followed link could harm no disk; the cause shows it was not followed.
+void OutputLinksToABlockDevice(Scene& scene) {
+  WithSampleKey(scene);
+  if (::mknod(Elsewhere("disk").c_str(), S_IFBLK | 0600, makedev(7, 200)) != 0) {
+    scene.skip = "no right to make a device node here";
+    return;
+  }
+  PlantLink(Elsewhere("disk"));
+}
+
+void OutputLinksToACharacterDevice(Scene& scene) {
+  WithSampleKey(scene);
+  PlantLink("/dev/null");
+}
+
+void OutputIsAnotherNameOfAFileElsewhere(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Elsewhere("secret"), kOldContent);
+  ASSERT_EQ(::link(Elsewhere("secret").c_str(), Name(kFaultFile).c_str()), 0);
+}
+
+// ---- The key file under an output's name (the run ends at file 300) ----
+
+constexpr int kKeyName = 300;
+
+void OutputLinksToTheKey(Scene& scene) {
+  WithSampleKey(scene);
+  PlantLink("KEY.TXT", kKeyName);
+}
+
+void OutputIsAnotherNameOfTheKey(Scene& scene) {
+  WithSampleKey(scene);
+  ASSERT_EQ(::link("KEY.TXT", Name(kKeyName).c_str()), 0);
+}
+
+// KEY.TXT a link to 300.TXT, a regular file of one name: the key is read
+// through the link, and 300.TXT must not be written.
+void KeyLinksToAnOutput(Scene&) {
+  WriteText(Name(kKeyName), SampleKeyText());
+  ASSERT_EQ(::symlink(Name(kKeyName).c_str(), "KEY.TXT"), 0);
+  OldFilesBeforeTheFault();
+}
+
+// ---- Writes that fail ----
+
 void DiskFull(Scene& scene) {
   // A tmpfs holds each small file in one page: room for KEY.TXT and files 0
-  // to 4, none for file 5. Without the right to mount, /dev/full stands in.
+  // to 4, none for file 5.
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  if (scene.MountSmallDisk((kFaultFile + 1) * page)) {
-    scene.note = "a tmpfs of " + std::to_string(kFaultFile + 1) + " pages";
-  } else {
-    scene.note = "/dev/full (no right to mount a tmpfs here)";
-    ASSERT_EQ(::symlink("/dev/full", Name(kFaultFile).c_str()), 0);
+  if (!scene.MountSmallDisk((kFaultFile + 1) * page)) {
+    scene.skip = "no right to mount a tmpfs here";
+    return;
   }
+  scene.note = "a tmpfs of " + std::to_string(kFaultFile + 1) + " pages";
   WithSampleKey(scene);
+}
+
+// /dev/full bound over the file: every write to it fails, for root too.
+void OutputIsBoundToAFullDevice(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Name(kFaultFile), kOldContent);
+  if (!scene.mounts.BindOver("/dev/full", Name(kFaultFile))) {
+    scene.skip = "no right to mount here";
+  }
+}
+
+// A device that reports an I/O error after taking part of the text: the
+// disk cannot fail so on demand, so the file system is wrapped.
+void DeviceFailsPartWay(Scene& scene) {
+  WithSampleKey(scene);
+  scene.file_system.failing_write = Name(kFaultFile);
+  scene.file_system.reached_bytes = 100;
 }
 
 // How much of a file a write may take once the limit below is set.
@@ -313,35 +380,119 @@ void FileSizeLimitOverLongerFile(Scene& scene) {
   LimitAtFaultFile(scene);
 }
 
+// A limit of zero: the write takes nothing at all.
+void FileSizeLimitZero(Scene& scene) {
+  WithSampleKey(scene);
+  scene.on_title = [&scene](const std::string& title) {
+    if (title == std::to_string(kFaultFile)) scene.LimitFileSize(0);
+  };
+}
+
+const std::string kCannotCreate = "Cannot create file " + Name(kFaultFile);
+const std::string kCannotCreateKeyName = "Cannot create file " + Name(kKeyName);
+constexpr const char* kLinkCause = "the name is a symbolic link";
+const std::string kCutShort =
+    "only " + std::to_string(kSizeLimit) + " of <size> bytes were written";
+
 const FaultCase kCases[] = {
-    {"KeyMissing", KeyMissing, "Cannot open file KEY.TXT", Keeps::kNoFile},
-    {"KeyIsDirectory", KeyIsDirectory, "Cannot open file KEY.TXT", Keeps::kNoFile},
+    {"KeyMissing", KeyMissing, "Cannot open file KEY.TXT",
+     "No such file or directory", Keeps::kNoFile},
+    {"KeyIsDirectory", KeyIsDirectory, "Cannot open file KEY.TXT",
+     "Is a directory", Keeps::kNoFile},
     {"KeyHeldForWriting", KeyHeldForWriting, "Cannot open file KEY.TXT",
+     kHeldOpenCause, Keeps::kNoFile},
+    {"KeyAboveCapacity", KeyAboveCapacity, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
-    {"KeyAboveCapacity", KeyAboveCapacity, "Text exceeds memo capacity",
+    {"KeyEndless", KeyEndless, "Text exceeds memo capacity", "", Keeps::kNoFile},
+    {"KeyReadFails", KeyReadFails, "Stream read error", "Input/output error",
      Keeps::kNoFile},
-    {"KeyEndless", KeyEndless, "Text exceeds memo capacity", Keeps::kNoFile},
-    {"KeyReadFails", KeyReadFails, "Stream read error", Keeps::kNoFile},
-    {"KeyLineInvalid", KeyLineInvalid, "' 4 2' is not a valid integer value",
+    {"KeyLineInvalid", KeyLineInvalid, "' 4 2' is not a valid integer value", "",
      Keeps::kNoFile},
-    {"KeyLineMissing", KeyLineMissing, "'' is not a valid integer value",
+    {"KeyLineMissing", KeyLineMissing, "'' is not a valid integer value", "",
      Keeps::kNoFile},
-    {"OutputIsDirectory", OutputIsDirectory, "Cannot create file 5.TXT",
-     Keeps::kDirectory},
-    {"OutputReadOnly", OutputReadOnly, "Cannot create file 5.TXT",
-     Keeps::kOldContent},
-    {"OutputHeldForReading", OutputHeldForReading, "Cannot create file 5.TXT",
-     Keeps::kOldContent},
-    {"OutputHeldForWriting", OutputHeldForWriting, "Cannot create file 5.TXT",
-     Keeps::kOldContent},
-    {"DiskFull", DiskFull, "Stream write error", Keeps::kPrefix},
+    {"OutputIsDirectory", OutputIsDirectory, kCannotCreate, "Is a directory",
+     Keeps::kUntouched},
+    {"OutputReadOnly", OutputReadOnly, kCannotCreate, "the file is read-only",
+     Keeps::kUntouched},
+    {"OutputHeldForReading", OutputHeldForReading, kCannotCreate, kHeldOpenCause,
+     Keeps::kUntouched},
+    {"OutputHeldForWriting", OutputHeldForWriting, kCannotCreate, kHeldOpenCause,
+     Keeps::kUntouched},
+    {"OutputLinksToAFileElsewhere", OutputLinksToAFileElsewhere, kCannotCreate,
+     kLinkCause, Keeps::kUntouched},
+    {"OutputLinkDangles", OutputLinkDangles, kCannotCreate, kLinkCause,
+     Keeps::kUntouched},
+    {"OutputLinksToABlockDevice", OutputLinksToABlockDevice, kCannotCreate,
+     kLinkCause, Keeps::kUntouched},
+    {"OutputLinksToACharacterDevice", OutputLinksToACharacterDevice,
+     kCannotCreate, kLinkCause, Keeps::kUntouched},
+    {"OutputIsAnotherNameOfAFileElsewhere", OutputIsAnotherNameOfAFileElsewhere,
+     kCannotCreate, "the file has other names (hard links)", Keeps::kUntouched},
+    {"OutputLinksToTheKey", OutputLinksToTheKey, kCannotCreateKeyName, kLinkCause,
+     Keeps::kUntouched, kAnyLength, kKeyName},
+    {"OutputIsAnotherNameOfTheKey", OutputIsAnotherNameOfTheKey,
+     kCannotCreateKeyName, "the file is the key file", Keeps::kUntouched,
+     kAnyLength, kKeyName},
+    {"KeyLinksToAnOutput", KeyLinksToAnOutput, kCannotCreateKeyName,
+     "the file is the key file", Keeps::kUntouched, kAnyLength, kKeyName},
+    {"DiskFull", DiskFull, "Stream write error", "No space left on device",
+     Keeps::kPrefix},
+    {"OutputIsBoundToAFullDevice", OutputIsBoundToAFullDevice,
+     "Stream write error", "No space left on device", Keeps::kUntouched},
+    {"DeviceFailsPartWay", DeviceFailsPartWay, "Stream write error",
+     "Input/output error", Keeps::kPrefix, 100},
     {"FileSizeLimitMidFile", FileSizeLimitMidFile, "Stream write error",
-     Keeps::kPrefix, kSizeLimit},
+     kCutShort, Keeps::kPrefix, kSizeLimit},
     {"FileSizeLimitOverShorterFile", FileSizeLimitOverShorterFile,
-     "Stream write error", Keeps::kPrefix, kSizeLimit},
+     "Stream write error", kCutShort, Keeps::kPrefix, kSizeLimit},
     {"FileSizeLimitOverLongerFile", FileSizeLimitOverLongerFile,
-     "Stream write error", Keeps::kPrefix, kSizeLimit},
+     "Stream write error", kCutShort, Keeps::kPrefix, kSizeLimit},
+    {"FileSizeLimitZero", FileSizeLimitZero, "Stream write error",
+     "File too large", Keeps::kPrefix, 0},
 };
+
+/// A name as it stands, without following it: its kind, where it links to,
+/// and its bytes if it is a regular file.
+struct Look {
+  bool exists = false;
+  mode_t kind = 0;
+  std::string link_target;
+  std::string content;
+  bool operator==(const Look& other) const {
+    return exists == other.exists && kind == other.kind &&
+           link_target == other.link_target && content == other.content;
+  }
+};
+
+Look LookAt(const std::string& name) {
+  Look look;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return look;
+  look.exists = true;
+  look.kind = st.st_mode & S_IFMT;
+  if (S_ISLNK(st.st_mode)) {
+    char target[4096];
+    ssize_t n = ::readlink(name.c_str(), target, sizeof target);
+    if (n > 0) look.link_target.assign(target, static_cast<std::size_t>(n));
+  } else if (S_ISREG(st.st_mode)) {
+    look.content = ReadText(name);
+  }
+  return look;
+}
+
+/// The names a run must not change: KEY.TXT, the failing file (for a create
+/// failure) and every name in the folder that planted links lead to.
+std::map<std::string, Look> LookAtTheUntouchable(const std::string& failed,
+                                                 const std::string& elsewhere) {
+  std::map<std::string, Look> looks;
+  looks["KEY.TXT"] = LookAt("KEY.TXT");
+  if (!failed.empty()) looks[failed] = LookAt(failed);
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere, ignored)) {
+    looks[entry.path().string()] = LookAt(entry.path().string());
+  }
+  return looks;
+}
 
 // Names the case in gtest's output instead of dumping its bytes.
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
@@ -351,61 +502,82 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
   const FaultCase& fault = GetParam();
   ScratchDir scratch;
+  // The run works in a folder of its own; planted links lead beside it.
+  const std::string elsewhere = scratch.path() + "/" + kElsewhere;
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir("run", 0755), 0);
+  ASSERT_EQ(::chdir("run"), 0);
   Scene scene(scratch);
   fault.arrange(scene);
   if (::testing::Test::HasFatalFailure()) return;
+  if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
   if (!scene.note.empty()) {
     ::testing::Test::RecordProperty("fault", scene.note);
     std::cout << "[ fault    ] " << scene.note << "\n";
   }
+  const bool key_fails = fault.keeps == Keeps::kNoFile;
+  const int failing = key_fails ? 0 : fault.at;
+  const std::string failed = Name(failing);
+  const auto untouchable = LookAtTheUntouchable(
+      fault.keeps == Keeps::kUntouched ? failed : "", elsewhere);
 
   bool StopRequested = false;
-  MatrixHost host(StopRequested);
+  MatrixHost host(scene.file_system, StopRequested, failing + kFilesBeyond);
   host.on_title = scene.on_title;
   KeyTableEntries KeyTable{};
   std::string message = "(the run ended without an error)";
+  std::string cause;
   try {
     GenerationRun(host, KeyTable, StopRequested);
   } catch (const Error& e) {
     message = e.what();
+    cause = e.cause();
+  }
+  const std::string whole = ExpectedSequenceFile(failing, SampleEntry);
+  std::string expected_cause = fault.cause;
+  if (auto at = expected_cause.find(kWholeSize); at != std::string::npos) {
+    expected_cause.replace(at, std::string(kWholeSize).size(),
+                           std::to_string(whole.size()));
   }
   EXPECT_EQ(message, fault.message);
+  EXPECT_EQ(cause, expected_cause);
 
-  const int failing = fault.keeps == Keeps::kNoFile ? 0 : kFaultFile;
-  if (fault.keeps == Keeps::kNoFile) {
+  if (key_fails) {
     EXPECT_TRUE(host.titles.empty()) << "the title changed to " << host.titles[0];
   } else {
     ASSERT_FALSE(host.titles.empty());
-    EXPECT_EQ(host.titles.back(), std::to_string(kFaultFile));
+    EXPECT_EQ(host.titles.back(), std::to_string(failing));
   }
-  for (int n = 0; n < failing; ++n) {
-    EXPECT_EQ(ReadText(Name(n)), ExpectedSequenceFile(n)) << Name(n);
-  }
-  for (int n = failing + 1; n <= kLastFile; ++n) {
+  testing::ExpectSequenceFilesUpTo(failing - 1, SampleEntry);
+  for (int n = failing + 1; n <= failing + kFilesBeyond; ++n) {
     EXPECT_FALSE(Exists(Name(n))) << Name(n) << " was written after the failure";
   }
 
-  const std::string failed = Name(failing);
+  // Read before `scene` ends: a mount may cover the failing file.
+  const auto after = LookAtTheUntouchable(
+      fault.keeps == Keeps::kUntouched ? failed : "", elsewhere);
+  for (const auto& [name, look] : untouchable) {
+    auto it = after.find(name);
+    EXPECT_TRUE(it != after.end() && it->second == look) << name << " was changed";
+  }
+  for (const auto& [name, look] : after) {
+    EXPECT_TRUE(untouchable.count(name)) << name << " was created";
+  }
   switch (fault.keeps) {
     case Keeps::kNoFile:
       EXPECT_FALSE(Exists(failed));
       break;
-    case Keeps::kOldContent:
-      EXPECT_EQ(ReadText(failed), kOldContent);
-      break;
-    case Keeps::kDirectory:
-      EXPECT_TRUE(IsDirectory(failed));
-      break;
-    case Keeps::kPrefix:
-      if (LinkTarget(failed) == "/dev/full") break;  // nothing can reach it
+    case Keeps::kUntouched:
+      break;  // checked with the other names above
+    case Keeps::kPrefix: {
       std::string partial = ReadText(failed);
-      std::string whole = ExpectedSequenceFile(failing);
       EXPECT_LT(partial.size(), whole.size());
       if (fault.reached != kAnyLength) {
         EXPECT_EQ(partial.size(), fault.reached);
       }
       EXPECT_EQ(partial, whole.substr(0, partial.size()));
       break;
+    }
   }
 }
 
