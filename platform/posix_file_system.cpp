@@ -93,7 +93,8 @@ void MakeBlocking(int fd) {
 
 // The causes of the refusals that are keyseq's own rather than the system's.
 constexpr const char* kSymbolicLinkCause = "the name is a symbolic link";
-constexpr const char* kOtherNamesCause = "the file has other names (hard links)";
+constexpr const char* kOtherNamesCause =
+    "the file has other names (hard links)";
 constexpr const char* kKeyFileCause = "the file is the key file";
 constexpr const char* kReadOnlyCause = "the file is read-only";
 
@@ -130,8 +131,8 @@ class PosixFileSystem final : public FileSystem {
     IgnoreFileSignals();
     content.clear();
     last_read_ = FileIdentity();
-    Descriptor fd(::open(name.c_str(),
-                         O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Descriptor fd(
+        ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) throw OpenError(name, SystemCause(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw OpenError(name, SystemCause(errno));

@@ -154,14 +154,17 @@ const CreateRefusal kCreateRefusals[] = {
     {"LinkToACharacterDevice",
      [](auto&) { ASSERT_EQ(::symlink("/dev/null", "N.TXT"), 0); },
      "the name is a symbolic link"},
-    {"LinkToAFolder", [](auto&) { ASSERT_EQ(::symlink("elsewhere", "N.TXT"), 0); },
+    {"LinkToAFolder",
+     [](auto&) { ASSERT_EQ(::symlink("elsewhere", "N.TXT"), 0); },
      "the name is a symbolic link"},
-    {"HardLinkToAFile", [](auto&) { ASSERT_EQ(::link(kElsewhereFile, "N.TXT"), 0); },
+    {"HardLinkToAFile",
+     [](auto&) { ASSERT_EQ(::link(kElsewhereFile, "N.TXT"), 0); },
      "the file has other names (hard links)"},
 };
 
 class CreateRefusalTest : public PosixFileSystemTest,
-                          public ::testing::WithParamInterface<CreateRefusal> {};
+                          public ::testing::WithParamInterface<CreateRefusal> {
+};
 
 TEST_P(CreateRefusalTest, RefusesWithItsCauseAndLeavesEverythingAlone) {
   ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
@@ -190,9 +193,11 @@ TEST_P(CreateRefusalTest, RefusesWithItsCauseAndLeavesEverythingAlone) {
   EXPECT_FALSE(testing::Exists(kElsewhereNothing));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryObstacle, CreateRefusalTest, ::testing::ValuesIn(kCreateRefusals),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(EveryObstacle, CreateRefusalTest,
+                         ::testing::ValuesIn(kCreateRefusals),
+                         [](const auto& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST_F(PosixFileSystemTest, RefusesWhereTheFolderIsMissing) {
   try {
@@ -300,7 +305,8 @@ TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
       ADD_FAILURE() << name << " was written whole";
     } catch (const WriteError& e) {
       EXPECT_EQ(e.cause(), "only 300 of " + std::to_string(text.size()) +
-                               " bytes were written") << name;
+                               " bytes were written")
+          << name;
     }
     EXPECT_EQ(ReadText(name), text.substr(0, 300)) << name;
   }

@@ -21,8 +21,9 @@ class TMemo : public QWidget {
   const keyseq::LineBuffer& Lines() const { return lines_; }
 
   /// Replaces the lines with those of `text`, split at LF or CR LF and encoded
-  /// as the locale encodes it. The form description sets the first text this
-  /// way.
+  /// with toLocal8Bit(), which in Qt 6 on Linux is UTF-8 whatever the locale
+  /// names (Qt 6 has no other local 8-bit encoding there). The form
+  /// description sets the first text this way.
   void setText(const QString& text);
 
  private:

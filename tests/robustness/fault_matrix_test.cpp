@@ -37,8 +37,8 @@ namespace keyseq {
 namespace {
 
 using testing::ChildHolder;
-using testing::ExpectedSequenceFile;
 using testing::Exists;
+using testing::ExpectedSequenceFile;
 using testing::ReadText;
 using testing::SampleEntry;
 using testing::SampleKeyText;
@@ -279,11 +279,12 @@ void OutputLinkDangles(Scene& scene) {
 // followed link could harm no disk; the cause shows it was not followed.
 void OutputLinksToABlockDevice(Scene& scene) {
   WithSampleKey(scene);
-  if (::mknod(Elsewhere("disk").c_str(), S_IFBLK | 0600, makedev(7, 200)) != 0) {
+  const std::string device = Elsewhere("disk");
+  if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(7, 200)) != 0) {
     scene.skip = "no right to make a device node here";
     return;
   }
-  PlantLink(Elsewhere("disk"));
+  PlantLink(device);
 }
 
 void OutputLinksToACharacterDevice(Scene& scene) {
@@ -403,21 +404,22 @@ const FaultCase kCases[] = {
      kHeldOpenCause, Keeps::kNoFile},
     {"KeyAboveCapacity", KeyAboveCapacity, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
-    {"KeyEndless", KeyEndless, "Text exceeds memo capacity", "", Keeps::kNoFile},
+    {"KeyEndless", KeyEndless, "Text exceeds memo capacity", "",
+     Keeps::kNoFile},
     {"KeyReadFails", KeyReadFails, "Stream read error", "Input/output error",
      Keeps::kNoFile},
-    {"KeyLineInvalid", KeyLineInvalid, "' 4 2' is not a valid integer value", "",
-     Keeps::kNoFile},
+    {"KeyLineInvalid", KeyLineInvalid, "' 4 2' is not a valid integer value",
+     "", Keeps::kNoFile},
     {"KeyLineMissing", KeyLineMissing, "'' is not a valid integer value", "",
      Keeps::kNoFile},
     {"OutputIsDirectory", OutputIsDirectory, kCannotCreate, "Is a directory",
      Keeps::kUntouched},
     {"OutputReadOnly", OutputReadOnly, kCannotCreate, "the file is read-only",
      Keeps::kUntouched},
-    {"OutputHeldForReading", OutputHeldForReading, kCannotCreate, kHeldOpenCause,
-     Keeps::kUntouched},
-    {"OutputHeldForWriting", OutputHeldForWriting, kCannotCreate, kHeldOpenCause,
-     Keeps::kUntouched},
+    {"OutputHeldForReading", OutputHeldForReading, kCannotCreate,
+     kHeldOpenCause, Keeps::kUntouched},
+    {"OutputHeldForWriting", OutputHeldForWriting, kCannotCreate,
+     kHeldOpenCause, Keeps::kUntouched},
     {"OutputLinksToAFileElsewhere", OutputLinksToAFileElsewhere, kCannotCreate,
      kLinkCause, Keeps::kUntouched},
     {"OutputLinkDangles", OutputLinkDangles, kCannotCreate, kLinkCause,
@@ -428,8 +430,8 @@ const FaultCase kCases[] = {
      kCannotCreate, kLinkCause, Keeps::kUntouched},
     {"OutputIsAnotherNameOfAFileElsewhere", OutputIsAnotherNameOfAFileElsewhere,
      kCannotCreate, "the file has other names (hard links)", Keeps::kUntouched},
-    {"OutputLinksToTheKey", OutputLinksToTheKey, kCannotCreateKeyName, kLinkCause,
-     Keeps::kUntouched, kAnyLength, kKeyName},
+    {"OutputLinksToTheKey", OutputLinksToTheKey, kCannotCreateKeyName,
+     kLinkCause, Keeps::kUntouched, kAnyLength, kKeyName},
     {"OutputIsAnotherNameOfTheKey", OutputIsAnotherNameOfTheKey,
      kCannotCreateKeyName, "the file is the key file", Keeps::kUntouched,
      kAnyLength, kKeyName},
@@ -488,7 +490,8 @@ std::map<std::string, Look> LookAtTheUntouchable(const std::string& failed,
   looks["KEY.TXT"] = LookAt("KEY.TXT");
   if (!failed.empty()) looks[failed] = LookAt(failed);
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(elsewhere, ignored)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(elsewhere, ignored)) {
     looks[entry.path().string()] = LookAt(entry.path().string());
   }
   return looks;
@@ -543,14 +546,16 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
   EXPECT_EQ(cause, expected_cause);
 
   if (key_fails) {
-    EXPECT_TRUE(host.titles.empty()) << "the title changed to " << host.titles[0];
+    EXPECT_TRUE(host.titles.empty())
+        << "the title changed to " << host.titles[0];
   } else {
     ASSERT_FALSE(host.titles.empty());
     EXPECT_EQ(host.titles.back(), std::to_string(failing));
   }
   testing::ExpectSequenceFilesUpTo(failing - 1, SampleEntry);
   for (int n = failing + 1; n <= failing + kFilesBeyond; ++n) {
-    EXPECT_FALSE(Exists(Name(n))) << Name(n) << " was written after the failure";
+    EXPECT_FALSE(Exists(Name(n)))
+        << Name(n) << " was written after the failure";
   }
 
   // Read before `scene` ends: a mount may cover the failing file.
@@ -558,7 +563,8 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
       fault.keeps == Keeps::kUntouched ? failed : "", elsewhere);
   for (const auto& [name, look] : untouchable) {
     auto it = after.find(name);
-    EXPECT_TRUE(it != after.end() && it->second == look) << name << " was changed";
+    EXPECT_TRUE(it != after.end() && it->second == look)
+        << name << " was changed";
   }
   for (const auto& [name, look] : after) {
     EXPECT_TRUE(untouchable.count(name)) << name << " was created";
@@ -581,8 +587,10 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest,
+                         ::testing::ValuesIn(kCases), [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The edge of the capacity on a real disk: a file of exactly the capacity
 // (a table, then NULs) loads; the row above refuses one byte more.

@@ -8,16 +8,26 @@ namespace {
 
 std::string WordFor(unsigned char c) {
   switch (c) {
-    case '+': return "Plus";
-    case '-': return "Minus";
-    case '$': return "Dollar";
-    case '#': return "Hash";
-    case '.': return "Dot";
-    case ' ': return "Blank";
-    case '\t': return "Tab";
-    case '\r': return "CR";
-    case '\n': return "LF";
-    case '\0': return "NUL";
+    case '+':
+      return "Plus";
+    case '-':
+      return "Minus";
+    case '$':
+      return "Dollar";
+    case '#':
+      return "Hash";
+    case '.':
+      return "Dot";
+    case ' ':
+      return "Blank";
+    case '\t':
+      return "Tab";
+    case '\r':
+      return "CR";
+    case '\n':
+      return "LF";
+    case '\0':
+      return "NUL";
     default: {
       char hex[4];
       std::snprintf(hex, sizeof hex, "x%02X", c);
@@ -27,7 +37,8 @@ std::string WordFor(unsigned char c) {
 }
 
 bool IsAlnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+         (c >= 'A' && c <= 'Z');
 }
 
 }  // namespace

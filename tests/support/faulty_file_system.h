@@ -15,7 +15,8 @@ namespace keyseq::testing {
 /// goes through unchanged.
 class FaultyFileSystem final : public FileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& base = RealFileSystem()) : base_(base) {}
+  explicit FaultyFileSystem(FileSystem& base = RealFileSystem())
+      : base_(base) {}
 
   /// The file whose write fails: the first `reached_bytes` of its content
   /// go through to the base, as far as a failing device took them, then

@@ -40,9 +40,9 @@ void ExpectFileHolds(const std::string& name, const std::string& expected) {
   }
   const std::string actual = ReadText(name);
   if (actual == expected) return;
-  const auto first_difference =
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end())
-          .first;
+  const auto first_difference = std::mismatch(actual.begin(), actual.end(),
+                                              expected.begin(), expected.end())
+                                    .first;
   ADD_FAILURE() << name << " holds " << actual.size() << " bytes, "
                 << expected.size() << " expected; they differ from byte "
                 << (first_difference - actual.begin());

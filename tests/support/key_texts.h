@@ -9,7 +9,8 @@ namespace keyseq::testing {
 
 /// The key file text of `values`, one per line, each followed by `line_break`.
 template <typename Values>
-std::string KeyText(const Values& values, const std::string& line_break = "\r\n") {
+std::string KeyText(const Values& values,
+                    const std::string& line_break = "\r\n") {
   std::string text;
   for (const auto& v : values) text += std::to_string(v) + line_break;
   return text;

@@ -34,7 +34,8 @@ bool PrivateMounts::EnterOwnNamespace() {
   return true;
 }
 
-bool PrivateMounts::BindOver(const std::string& source, const std::string& target) {
+bool PrivateMounts::BindOver(const std::string& source,
+                             const std::string& target) {
   if (!EnterOwnNamespace()) return false;
   const std::string point = Absolute(target);
   if (::mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
