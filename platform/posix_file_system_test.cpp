@@ -315,19 +315,25 @@ TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
 // In a process of its own, where nothing has touched SIGXFSZ yet: a write
 // beyond the file size limit is an error, not the signal's death.
 TEST_F(PosixFileSystemTest, AFileSizeLimitOfZeroIsAWriteErrorNotDeath) {
+  // The child runs this test anew in a fresh process and leaves by _Exit,
+  // so it removes its own scratch folder first.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ::signal(SIGXFSZ, SIG_DFL);
-        FileSizeLimit limit(0);
-        try {
-          RealFileSystem().WriteFile("0.TXT", "0\r\n");
-        } catch (const WriteError& e) {
-          std::_Exit(e.cause() == "File too large" ? 0 : 2);
-        }
-        std::_Exit(3);
-      },
-      ::testing::ExitedWithCode(0), "");
+  auto write_under_limit = [this] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    int code = 3;
+    {
+      FileSizeLimit limit(0);
+      try {
+        RealFileSystem().WriteFile("0.TXT", "0\r\n");
+      } catch (const WriteError& e) {
+        code = e.cause() == "File too large" ? 0 : 2;
+      }
+    }
+    ::unlink("0.TXT");
+    if (::chdir("/") != 0 || ::rmdir(scratch_.path().c_str()) != 0) code = 4;
+    std::_Exit(code);
+  };
+  EXPECT_EXIT(write_under_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
