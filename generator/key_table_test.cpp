@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct BadKeyCase {
   std::size_t line_number;  // 1-based, as KeyLineError reports it
   std::string message;
 };
+
+void PrintTo(const BadKeyCase& c, std::ostream* out) { *out << c.what; }
 
 class BadKeyTest : public KeyTableTest,
                    public ::testing::WithParamInterface<BadKeyCase> {};

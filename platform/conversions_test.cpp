@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/exceptions.h"
@@ -17,6 +18,10 @@ struct NumberCase {
   std::string text;
   std::optional<std::int32_t> value;  // nullopt: not an integer
 };
+
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  *out << testing::CaseName(c.text);
+}
 
 // Names a case by its text, in words where the text is not letters and
 // digits ("Blank_42", "Dollar_ff"), never by its raw bytes.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct BreakCase {
   std::string content;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* out) {
+  *out << testing::CaseName(c.content);
+}
 
 class LineBreakTest : public LineBufferTest,
                       public ::testing::WithParamInterface<BreakCase> {};

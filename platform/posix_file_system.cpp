@@ -110,18 +110,32 @@ std::string OpenCause(const std::string& name, int error_number) {
   return SystemCause(error_number);
 }
 
-// Which file a descriptor is open on, whatever name led to it.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool known = false;
-
-  static FileIdentity Of(const struct stat& st) {
-    return {st.st_dev, st.st_ino, true};
+// The file that ReadFile read last: the name it was asked for and the file
+// (device and inode) that the name led to.
+class LastRead {
+ public:
+  void Forget() { name_.clear(); }
+  void Remember(const std::string& name, const struct stat& st) {
+    name_ = name;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
   }
+  // True when `st` is that file and the name still leads to it. Asking the
+  // name again tells the key file from a file that merely took its inode
+  // number after the key was deleted or replaced.
   bool Is(const struct stat& st) const {
-    return known && st.st_dev == device && st.st_ino == inode;
+    if (name_.empty() || st.st_dev != device_ || st.st_ino != inode_) {
+      return false;
+    }
+    struct stat now {};
+    return ::stat(name_.c_str(), &now) == 0 && now.st_dev == device_ &&
+           now.st_ino == inode_;
   }
+
+ private:
+  std::string name_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -130,7 +144,7 @@ class PosixFileSystem final : public FileSystem {
                 std::string& content) override {
     IgnoreFileSignals();
     content.clear();
-    last_read_ = FileIdentity();
+    last_read_.Forget();
     Descriptor fd(
         ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) throw OpenError(name, SystemCause(errno));
@@ -140,7 +154,7 @@ class PosixFileSystem final : public FileSystem {
     if (TakeLease(fd.get(), F_RDLCK) == Lease::kConflict) {
       throw OpenError(name, kHeldOpenCause);
     }
-    last_read_ = FileIdentity::Of(st);
+    last_read_.Remember(name, st);
     if (!S_ISREG(st.st_mode)) MakeBlocking(fd.get());
 
     // A regular file is read in one piece: its size plus one byte, so that
@@ -283,7 +297,7 @@ class PosixFileSystem final : public FileSystem {
   // thread; this is a hint, right or wrong, never a rule.
   bool expect_existing_ = false;
   // The file that the last ReadFile opened, which WriteFile never writes.
-  FileIdentity last_read_;
+  LastRead last_read_;
 };
 
 }  // namespace

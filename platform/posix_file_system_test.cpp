@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,11 @@ struct CreateRefusal {
   void (*arrange)(std::unique_ptr<ChildHolder>& holder);
   std::string cause;
 };
+
+// gtest prints a case by its label, never by its bytes.
+void PrintTo(const CreateRefusal& refusal, std::ostream* out) {
+  *out << refusal.label;
+}
 
 // What links and other names lead to: files that a refused write must leave
 // exactly as they are, and a name a dangling link points at, which must not
@@ -258,6 +264,15 @@ TEST_F(PosixFileSystemTest, NeverWritesTheFileReadLast) {
   Read("OTHER");
   disk_.WriteFile("300.TXT", "0\r\n");
   EXPECT_EQ(ReadText("300.TXT"), "0\r\n");
+
+  // So is the file read last once its name leads elsewhere: here the old
+  // key moved to 301.TXT, and a new key took its name.
+  WriteText("KEY2.TXT", key);
+  Read("KEY2.TXT");
+  ASSERT_EQ(::rename("KEY2.TXT", "301.TXT"), 0);
+  WriteText("KEY2.TXT", key);
+  disk_.WriteFile("301.TXT", "0\r\n");
+  EXPECT_EQ(ReadText("301.TXT"), "0\r\n");
 }
 
 TEST_F(PosixFileSystemTest, ReportsAWriteToAFullDevice) {
