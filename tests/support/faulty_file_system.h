@@ -9,10 +9,10 @@
 
 namespace keyseq::testing {
 
-/// Another file system (the disk by default) that fails on cue, for the
-/// faults a disk cannot give on demand: a device that reports an I/O error
-/// part-way through a write, a read that fails. Every call it does not fail
-/// goes through unchanged.
+/// Another file system (the disk by default) that fails on cue, for a fault
+/// the disk cannot give on demand: a device that reports an I/O error
+/// part-way through a write. Every call it does not fail goes through
+/// unchanged.
 class FaultyFileSystem final : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& base = RealFileSystem())
@@ -23,15 +23,12 @@ class FaultyFileSystem final : public FileSystem {
   /// WriteError with `cause` is thrown. Empty: no write fails.
   std::string failing_write;
   std::size_t reached_bytes = 0;
-  /// The file whose read fails with ReadError after a successful open.
-  std::string failing_read;
-  /// The cause that the injected errors carry.
   std::string cause = "Input/output error";
-  /// How many calls the base served.
-  std::size_t reads = 0, writes = 0;
 
   void ReadFile(const std::string& name, std::size_t limit,
-                std::string& content) override;
+                std::string& content) override {
+    base_.ReadFile(name, limit, content);
+  }
   void WriteFile(const std::string& name, std::string_view content) override;
 
  private:
