@@ -67,6 +67,26 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 3
   return true;
 }
 
+// Everything `fd` gives until its end; closes it.
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(fd);
+  return text;
+}
+
+// Sends `signal_number` to process `pid`, or with `group` to its process
+// group; refuses the pids that would reach other processes (0, -1, init).
+void SendSignal(pid_t pid, int signal_number, bool group = false) {
+  if (pid <= 1) {
+    ADD_FAILURE() << "no process to signal: " << pid;
+    return;
+  }
+  ::kill(group ? -pid : pid, signal_number);
+}
+
 // The one child of `parent` (a shell running keyseq-cli), or -1.
 pid_t OnlyChildOf(pid_t parent) {
   pid_t child = -1;
@@ -359,6 +379,9 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   if (::mount("tmpfs", "small", "tmpfs", 0, "size=32k") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
+  struct Unmount {
+    ~Unmount() { ::umount2("small", MNT_DETACH); }
+  } unmount;
   WriteText("small/KEY.TXT", IdentityKeyText());
   Outcome outcome = Run({"-C", "small"});
   EXPECT_EQ(outcome.exit_code, 1);
@@ -370,19 +393,27 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   for (int n = 0; n + 1 < count; ++n) {
     EXPECT_EQ(ReadText("small/" + std::to_string(n) + ".TXT"), FileText(n)) << n;
   }
-  ::umount2("small", MNT_DETACH);
 }
 
+// The limit binds every file the process writes, so stderr goes to a pipe.
 TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
   WriteIdentityKey();
-  Outcome outcome = Run({}, [] {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  pid_t pid = Start({}, [&] {
+    ::dup2(ends[1], 2);
+    ::close(ends[0]);
+    ::close(ends[1]);
     ::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
     rlimit limit{0, 0};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   });
+  ::close(ends[1]);
+  const std::string err = ReadToEnd(ends[0]);
+  Outcome outcome = Wait(pid);
   EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n");
+  EXPECT_EQ(err, "keyseq-cli: Stream write error: File too large.\n");
 }
 
 // A key line as long as the line buffer takes, full of control bytes, is
@@ -455,7 +486,7 @@ TEST_F(CliTest, StopSignalsEndTheRunAfterTheCurrentFileAndKillIt) {
     WriteIdentityKey();
     pid_t pid = Start();
     ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-    ::kill(pid, signal_number);
+    SendSignal(pid, signal_number);
     Outcome outcome = Wait(pid);
     EXPECT_EQ(outcome.signal, signal_number);
     EXPECT_EQ(outcome.err, "");
@@ -479,7 +510,7 @@ TEST_F(CliTest, AShellSeesTheStopSignalsStatus) {
     ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
     pid_t cli = OnlyChildOf(shell);
     ASSERT_GT(cli, 0);
-    ::kill(cli, c.signal_number);
+    SendSignal(cli, c.signal_number);
     Outcome outcome = Wait(shell);
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.out, std::string("status ") + c.status + "\n");
@@ -496,7 +527,7 @@ TEST_F(CliTest, CtrlCStopsAShellLoop) {
                     KEYSEQ_CLI_PATH},
       [] { ::setpgid(0, 0); });
   ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-  ::kill(-shell, SIGINT);
+  SendSignal(shell, SIGINT, /*group=*/true);
   Outcome outcome = Wait(shell);
   EXPECT_EQ(outcome.signal, SIGINT);
   EXPECT_EQ(outcome.out, "");
@@ -507,7 +538,7 @@ TEST_F(CliTest, AStopSignalIgnoredAtTheStartStaysIgnored) {
   WriteIdentityKey();
   pid_t pid = Start({}, [] { ::signal(SIGINT, SIG_IGN); });
   ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-  ::kill(pid, SIGINT);
+  SendSignal(pid, SIGINT);
   // The run goes on: many files later it is still running, and SIGTERM,
   // which was not ignored, stops it.
   int status = 0;
@@ -515,7 +546,7 @@ TEST_F(CliTest, AStopSignalIgnoredAtTheStartStaysIgnored) {
     return Exists("1000.TXT") || ::waitpid(pid, &status, WNOHANG) == pid;
   }));
   ASSERT_TRUE(Exists("1000.TXT")) << "SIGINT stopped the run";
-  ::kill(pid, SIGTERM);
+  SendSignal(pid, SIGTERM);
   Outcome outcome = Wait(pid);
   EXPECT_EQ(outcome.signal, SIGTERM);
 }
@@ -574,18 +605,13 @@ class CliTerminalTest : public CliTest {
     }
     ::close(slave);
     std::string screen;
-    std::thread reader([&] {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = ::read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, n);
-    });
+    std::thread reader([&] { screen = ReadToEnd(master); });
     EXPECT_TRUE(WaitUntil([] { return Exists("2000.TXT"); }));
     std::this_thread::sleep_for(300ms);
-    ::kill(c.background ? OnlyChildOf(pid) : pid, SIGTERM);
+    SendSignal(c.background ? OnlyChildOf(pid) : pid, SIGTERM);
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     reader.join();
-    ::close(master);
     const bool stopped = c.background ? WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM
                                       : WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
     const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -650,12 +676,7 @@ std::string Written(const std::function<bool(int)>& write) {
   EXPECT_EQ(::pipe(ends), 0);
   EXPECT_TRUE(write(ends[1]));
   ::close(ends[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  ::close(ends[0]);
-  return text;
+  return ReadToEnd(ends[0]);
 }
 
 TEST(CliDescriptorWriterTest, EscapesControlBytesOnly) {
