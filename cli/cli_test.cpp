@@ -93,7 +93,10 @@ pid_t OnlyChildOf(pid_t parent) {
   WaitUntil([&] {
     std::ifstream in("/proc/" + std::to_string(parent) + "/task/" +
                      std::to_string(parent) + "/children");
-    return static_cast<bool>(in >> child);
+    pid_t listed = 0;
+    if (!(in >> listed)) return false;
+    child = listed;
+    return true;
   }, 10s);
   return child;
 }
@@ -393,6 +396,7 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   for (int n = 0; n + 1 < count; ++n) {
     EXPECT_EQ(ReadText("small/" + std::to_string(n) + ".TXT"), FileText(n)) << n;
   }
+  EXPECT_FALSE(Exists("small/" + std::to_string(count + 1) + ".TXT"));
 }
 
 // The limit binds every file the process writes, so stderr goes to a pipe.
