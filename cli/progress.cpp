@@ -38,7 +38,13 @@ void ProgressLine::Update(std::int32_t done, Clock::time_point now) {
   if (!InForeground()) return;
   const std::size_t room = Room();
   if (room == 0) return;
-  std::string line = "\r" + Format(done, total_, now - start_).substr(0, room);
+  std::string text = Format(done, total_, now - start_);
+  if (text.size() > room) {
+    // Whole fields are dropped from the end before any is cut.
+    const std::size_t field_end = text.rfind(", ", room);
+    text.resize(field_end != std::string::npos ? field_end : room);
+  }
+  std::string line = "\r" + text;
   const std::size_t size = line.size() - 1;
   if (escapes_) {
     line += "\x1b[K";

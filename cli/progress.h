@@ -10,8 +10,9 @@ namespace keyseq::cli {
 /// The progress line a terminal shows during a run: files done, the rate and
 /// the time left. It is redrawn in place at most ten times a second.
 ///
-/// It is cut to one column less than the terminal is wide, read anew at each
-/// drawing, so it never wraps. It is not drawn while the process is in the
+/// It fits in one column less than the terminal is wide, read anew at each
+/// drawing, so it never wraps: the fields that do not fit are left off from
+/// the end, and a first field too wide is cut. It is not drawn while the process is in the
 /// background of its terminal (a job put there with Ctrl-Z and bg). A
 /// terminal that takes escape sequences has the line's rest erased with one;
 /// for one that does not (TERM dumb or unset) the line is redrawn after a
