@@ -1,4 +1,4 @@
-#include "cli/terminal_host.h"
+#include "cli/run_cli.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {

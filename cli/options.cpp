@@ -1,10 +1,19 @@
 #include "cli/options.h"
 
-#include <string_view>
+#include <getopt.h>
+
+#include <vector>
+
+#ifndef KEYSEQ_VERSION
+#define KEYSEQ_VERSION "unknown"
+#endif
 
 namespace keyseq::cli {
 
 namespace {
+
+// --version has no short form; its code lies beyond every character.
+constexpr int kVersionOption = 256;
 
 Options UsageError(std::string problem) {
   Options options;
@@ -16,54 +25,97 @@ Options UsageError(std::string problem) {
 }  // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
+  static const option kLongOptions[] = {
+      {"directory", required_argument, nullptr, 'C'},
+      {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersionOption},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt_long names the program by argv[0] in its messages and reorders
+  // the pointers, so it works on a copy that starts with our own name.
+  static char program_name[] = "keyseq-cli";
+  std::vector<char*> args{program_name};
+  for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  args.push_back(nullptr);
+  const int count = static_cast<int>(args.size()) - 1;
+
   Options options;
   bool have_directory = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view value;
-    if (arg == "--help" || arg == "-h") {
-      options.action = Options::Action::kHelp;
-      return options;
+  optind = 0;  // a fresh scan, also for a second call
+  opterr = 1;
+  int code;
+  while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
+    switch (code) {
+      case 'C':
+        if (*optarg == '\0') return UsageError("the folder name is empty");
+        if (have_directory) return UsageError("only one folder may be given");
+        options.directory = optarg;
+        have_directory = true;
+        break;
+      case 'q':
+        options.quiet = true;
+        break;
+      case 'h':
+        options.action = Options::Action::kHelp;
+        return options;
+      case kVersionOption:
+        options.action = Options::Action::kVersion;
+        return options;
+      default:
+        return UsageError("");
     }
-    if (arg == "--version") {
-      options.action = Options::Action::kVersion;
-      return options;
-    }
-    if (arg == "-C" || arg == "--directory") {
-      if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a folder");
-      value = argv[++i];
-    } else if (arg.substr(0, 12) == "--directory=") {
-      value = arg.substr(12);
-    } else if (arg.size() > 2 && arg.substr(0, 2) == "-C") {
-      value = arg.substr(2);
-    } else {
-      return UsageError("unknown argument '" + std::string(arg) + "'");
-    }
-    if (value.empty()) return UsageError("the folder name is empty");
-    if (have_directory) return UsageError("only one folder may be given");
-    options.directory = std::string(value);
-    have_directory = true;
+  }
+  if (optind < count) {
+    return UsageError(std::string("extra operand '") + args[optind] + "'");
   }
   return options;
 }
 
 std::string HelpText() {
-  return "Usage: keyseq-cli [-C DIR | --directory DIR]\n"
+  return "Usage: keyseq-cli [OPTION]...\n"
+         "Write the sequence files 0.TXT to 32767.TXT from the key table KEY.TXT.\n"
          "\n"
-         "Reads the key table KEY.TXT (256 integers, one per line) in the\n"
-         "current folder, or in DIR, and writes the sequence files 0.TXT to\n"
-         "32767.TXT beside it, each the table reordered from a start position\n"
-         "with an odd stride.\n"
+         "Reads KEY.TXT in the current folder, or in DIR: its first 256 lines,\n"
+         "one integer each (decimal, or hexadecimal after $, x or 0x). Writes\n"
+         "beside it the 32768 sequence files 0.TXT to 32767.TXT, each the table\n"
+         "reordered from a start position with an odd stride, 256 lines ending\n"
+         "in CR LF; files of those names are replaced. On a terminal, a progress\n"
+         "line on standard error shows the files done, the rate and the time left.\n"
          "\n"
-         "  -C, --directory DIR  work in DIR instead of the current folder\n"
+         "Options:\n"
+         "  -C, --directory=DIR  work in DIR instead of the current folder\n"
+         "  -q, --quiet          show no progress line\n"
          "  -h, --help           show this help and exit\n"
          "      --version        show the version and exit\n"
          "\n"
-         "Ctrl-C (SIGINT) or SIGTERM stops the run once the file being built\n"
-         "has been written.\n"
+         "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
+         "keyseq-cli takes no other arguments.\n"
          "\n"
-         "Exit status: 0 when all files are written, 1 on an error, 2 on a\n"
-         "usage error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+         "Stopping:\n"
+         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file being\n"
+         "built is written; keyseq-cli then ends by that signal, so that a\n"
+         "calling shell or script stops too. A stop signal that was ignored when\n"
+         "keyseq-cli started (nohup, a background job) stays ignored.\n"
+         "\n"
+         "Errors:\n"
+         "An error ends the run with one line on standard error, the system's\n"
+         "reason after the message where there is one, for example\n"
+         "  keyseq-cli: Cannot open file KEY.TXT: No such file or directory.\n"
+         "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n"
+         "The files before the failing one are complete. Control bytes of a key\n"
+         "line are shown as \\t, \\n, \\r or \\xHH (ESC as \\x1b); other bytes as read.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  all 32768 files are written\n"
+         "  1  an error, or standard output cannot take --help or --version\n"
+         "  2  a usage error\n"
+         "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus its\n"
+         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
+}
+
+std::string VersionText() {
+  return "keyseq-cli " KEYSEQ_VERSION "\n";
 }
 
 }  // namespace keyseq::cli

@@ -11,16 +11,27 @@ struct Options {
   Action action = Action::kRun;
   /// The folder to work in; empty for the current one.
   std::string directory;
-  /// For kUsageError: what was wrong, for the user.
+  /// True for -q: no progress line.
+  bool quiet = false;
+  /// For kUsageError: what was wrong, for the user; empty when getopt_long
+  /// has already written it to stderr.
   std::string problem;
 };
 
-/// Reads `-C DIR`, `--directory DIR`, `--directory=DIR`, `--help` and
-/// `--version`; anything else is a usage error.
+/// Reads the options with getopt_long: `-C DIR`, `-CDIR`, `--directory DIR`,
+/// `--directory=DIR` (at most one, not empty), `-q`/`--quiet`, `-h`/`--help`
+/// and `--version`; long options may be abbreviated and `--` ends them. An
+/// unknown option or a missing folder is reported by getopt_long in its own
+/// words, under the name keyseq-cli whatever argv[0] is; an argument that is
+/// not an option is a usage error too.
 Options ParseOptions(int argc, const char* const* argv);
 
-/// The text of --help.
+/// The text of --help: every option, what is read and written, the stop
+/// signals and the exit statuses.
 std::string HelpText();
+
+/// The text of --version.
+std::string VersionText();
 
 }  // namespace keyseq::cli
 

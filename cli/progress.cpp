@@ -1,8 +1,14 @@
 #include "cli/progress.h"
 
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#include "cli/descriptor_writer.h"
 
 namespace keyseq::cli {
 
@@ -10,32 +16,69 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;  // a progress line is not worth an error
-    done += static_cast<std::size_t>(n);
-  }
-}
+// The width assumed when the terminal does not tell its own.
+constexpr std::size_t kDefaultColumns = 80;
 
 }  // namespace
 
-ProgressLine::ProgressLine(int fd, std::int32_t total, Clock::time_point start)
-    : fd_(fd), total_(total), start_(start), last_draw_(start) {}
+ProgressLine::ProgressLine(int fd, std::int32_t total, Clock::time_point start,
+                           bool escapes)
+    : fd_(fd), total_(total), start_(start), last_draw_(start),
+      escapes_(escapes) {}
+
+bool ProgressLine::TakesEscapes(const char* term) {
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
 
 void ProgressLine::Update(std::int32_t done, Clock::time_point now) {
-  if (drawn_ && now - last_draw_ < kRedrawInterval) return;
-  if (!drawn_ && now - start_ < kRedrawInterval) return;
+  if (redrawing_ && now - last_draw_ < kRedrawInterval) return;
+  if (!redrawing_ && now - start_ < kRedrawInterval) return;
   last_draw_ = now;
-  drawn_ = true;
-  WriteAll(fd_, "\r" + Format(done, total_, now - start_) + "\x1b[K");
+  redrawing_ = true;
+  if (!InForeground()) return;
+  const std::size_t room = Room();
+  if (room == 0) return;
+  std::string text = Format(done, total_, now - start_);
+  if (text.size() > room) {
+    // Whole fields are dropped from the end before any is cut.
+    const std::size_t field_end = text.rfind(", ", room);
+    text.resize(field_end != std::string::npos ? field_end : room);
+  }
+  std::string line = "\r" + text;
+  const std::size_t size = line.size() - 1;
+  if (escapes_) {
+    line += "\x1b[K";
+  } else if (drawn_size_ > size) {
+    line.append(std::min(drawn_size_, room) - size, ' ');
+  }
+  drawn_size_ = size;
+  WriteAll(fd_, line);  // a progress line is not worth an error
 }
 
 void ProgressLine::Clear() {
-  if (!drawn_) return;
-  WriteAll(fd_, "\r\x1b[K");
-  drawn_ = false;
+  redrawing_ = false;
+  if (drawn_size_ == 0 || !InForeground()) return;
+  if (escapes_) {
+    WriteAll(fd_, "\r\x1b[K");
+  } else {
+    WriteAll(fd_, "\r" + std::string(std::min(drawn_size_, Room()), ' ') + "\r");
+  }
+  drawn_size_ = 0;
+}
+
+std::size_t ProgressLine::Room() const {
+  winsize size{};
+  std::size_t columns = kDefaultColumns;
+  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    columns = size.ws_col;
+  }
+  return columns - 1;
+}
+
+bool ProgressLine::InForeground() const {
+  // A terminal that is not the process's controlling one has no say.
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  return foreground < 0 || foreground == ::getpgrp();
 }
 
 std::string ProgressLine::Format(std::int32_t done, std::int32_t total,

@@ -8,13 +8,28 @@
 namespace keyseq::cli {
 
 /// The progress line a terminal shows during a run: files done, the rate and
-/// the time left. It is redrawn at most ten times a second, in place.
+/// the time left. It is redrawn in place at most ten times a second.
+///
+/// It fits in one column less than the terminal is wide, read anew at each
+/// drawing, so it never wraps: the fields that do not fit are left off from
+/// the end, and a first field too wide is cut. It is not drawn while the process is in the
+/// background of its terminal (a job put there with Ctrl-Z and bg). A
+/// terminal that takes escape sequences has the line's rest erased with one;
+/// for one that does not (TERM dumb or unset) the line is redrawn after a
+/// carriage return alone and padded with spaces over the longer line before.
 class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// `fd` is the terminal's descriptor; `total` the number of files.
-  ProgressLine(int fd, std::int32_t total, Clock::time_point start);
+  /// `fd` is the terminal's descriptor, `total` the number of files;
+  /// `escapes` tells whether the terminal takes escape sequences.
+  ProgressLine(int fd, std::int32_t total, Clock::time_point start,
+               bool escapes);
+
+  /// Whether a terminal of type `term` (TERM's value, or null when it is
+  /// unset) takes escape sequences: all but "dumb" and the unset or empty
+  /// type do.
+  static bool TakesEscapes(const char* term);
 
   /// Notes that `done` files are finished, redrawing if the last drawing
   /// is at least 100 ms old.
@@ -28,11 +43,20 @@ class ProgressLine {
                             Clock::duration elapsed);
 
  private:
+  // The columns the line may take: one less than the terminal's width.
+  std::size_t Room() const;
+  // True unless the terminal's foreground is another process group.
+  bool InForeground() const;
+
   int fd_;
   std::int32_t total_;
   Clock::time_point start_;
   Clock::time_point last_draw_;
-  bool drawn_ = false;
+  bool escapes_;
+  // The length of the line on the terminal; 0 when nothing is drawn.
+  std::size_t drawn_size_ = 0;
+  // True once the first drawing was due; later ones follow every 100 ms.
+  bool redrawing_ = false;
 };
 
 }  // namespace keyseq::cli

@@ -1,10 +1,8 @@
 #ifndef KEYSEQ_CLI_TERMINAL_HOST_H_
 #define KEYSEQ_CLI_TERMINAL_HOST_H_
 
-#include <csignal>
-#include <exception>
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "cli/progress.h"
@@ -13,9 +11,10 @@
 
 namespace keyseq::cli {
 
-/// The run's window in a terminal. The title feeds the progress line (when
-/// there is one); servicing events means taking note of SIGINT or SIGTERM,
-/// which act as STOP.
+/// The run's window in a terminal. Each title begins a file, so the host
+/// counts titles to feed the progress line (when there is one); servicing
+/// events means taking note of a stop signal (see stop_signals.h), which
+/// acts as STOP.
 class TerminalHost final : public RunHost {
  public:
   /// `stop_requested` is the run's StopRequested; `progress` may be null.
@@ -25,11 +24,6 @@ class TerminalHost final : public RunHost {
   void SetTitle(std::string_view title) override;
   void ProcessMessages() override;
 
-  /// Makes SIGINT and SIGTERM request a stop instead of ending the process.
-  static void CatchStopSignals();
-  /// The stop signal received, or 0.
-  static int ReceivedSignal();
-
   /// Takes the progress line off the terminal.
   void ClearProgress();
 
@@ -37,16 +31,9 @@ class TerminalHost final : public RunHost {
   LineBuffer lines_;
   bool& stop_requested_;
   std::unique_ptr<ProgressLine> progress_;
+  // The files begun so far; all but the one being built are done.
+  std::int32_t files_begun_ = 0;
 };
-
-/// The line the terminal shows for an error that ended the run, without the
-/// newline: "keyseq-cli: ", "KEY.TXT:N: " for a key line that is not an
-/// integer, and the message as the window's box shows it.
-std::string ErrorLine(const std::exception& error);
-
-/// keyseq-cli itself: parses the arguments, runs and returns the exit
-/// status.
-int RunCli(int argc, const char* const* argv);
 
 }  // namespace keyseq::cli
 

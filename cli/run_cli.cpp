@@ -1,0 +1,94 @@
+#include "cli/run_cli.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/descriptor_writer.h"
+#include "cli/error_line.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/stop_signals.h"
+#include "cli/terminal_host.h"
+#include "generator/generation_run.h"
+#include "generator/key_table.h"
+#include "generator/sequence_file.h"
+#include "platform/exceptions.h"
+
+namespace keyseq::cli {
+
+namespace {
+
+// Writes the answer to --help or --version; an answer that cannot be
+// written is an error.
+int Answer(std::string_view text) {
+  if (WriteAll(STDOUT_FILENO, text)) return 0;
+  WriteErrorLine(STDERR_FILENO, "Cannot write to standard output",
+                 SystemCause(errno));
+  return 1;
+}
+
+int RefuseUsage(std::string_view problem) {
+  DescriptorWriter writer(STDERR_FILENO);
+  // getopt_long has already said what is wrong when there is no problem.
+  if (!problem.empty()) {
+    writer.Add("keyseq-cli: ").AddEscaped(problem).Add("\n");
+  }
+  writer.Add("Try 'keyseq-cli --help' for more information.\n");
+  writer.Finish();
+  return 2;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv) {
+  // A reader that went away makes a write fail with EPIPE, not end the
+  // process, so every failed write is reported and ends with exit 1.
+  ::signal(SIGPIPE, SIG_IGN);
+  const Options options = ParseOptions(argc, argv);
+  switch (options.action) {
+    case Options::Action::kHelp:
+      return Answer(HelpText());
+    case Options::Action::kVersion:
+      return Answer(VersionText());
+    case Options::Action::kUsageError:
+      return RefuseUsage(options.problem);
+    case Options::Action::kRun:
+      break;
+  }
+  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
+    const int error_number = errno;
+    WriteErrorLine(STDERR_FILENO, "Cannot change to folder " + options.directory,
+                   SystemCause(error_number));
+    return 1;
+  }
+
+  CatchStopSignals();
+  std::unique_ptr<ProgressLine> progress;
+  if (!options.quiet && ::isatty(STDERR_FILENO)) {
+    progress = std::make_unique<ProgressLine>(
+        STDERR_FILENO, kSequenceFileCount, ProgressLine::Clock::now(),
+        ProgressLine::TakesEscapes(std::getenv("TERM")));
+  }
+  static KeyTableEntries KeyTable{};
+  static bool StopRequested = false;
+  TerminalHost host(StopRequested, std::move(progress));
+  int status = 0;
+  try {
+    GenerationRun(host, KeyTable, StopRequested);
+  } catch (const std::exception& error) {
+    host.ClearProgress();
+    WriteErrorLine(STDERR_FILENO, error);
+    status = 1;
+  }
+  host.ClearProgress();
+  DieOfReceivedStopSignal();
+  return status;
+}
+
+}  // namespace keyseq::cli
