@@ -6,7 +6,7 @@
 #include "ui/application.h"
 
 /// The application title taken from the program's path, and 8-bit text
-/// decoded as the locale decodes it.
+/// decoded as the locale decodes it, whole or only its start.
 class ApplicationTest : public QObject {
   Q_OBJECT
 
@@ -15,6 +15,9 @@ class ApplicationTest : public QObject {
   void titleOfProgramPath();
   void decodesTheLocalesCharacterSet_data();
   void decodesTheLocalesCharacterSet();
+  void decodesTheStartOfALongText_data();
+  void decodesTheStartOfALongText();
+  void decodingTheStartReadsNoFurther();
 };
 
 #endif  // KEYSEQ_UI_APPLICATION_TEST_H_
