@@ -40,10 +40,12 @@ configure_and_build() {
   cmake --build "$build" -j "$jobs"
 }
 
-# Builds the programs alone (no tests) with Debian's build flags in
-# build-package/ and writes the package into dist/; sets `deb` to its path.
+# Builds the programs alone (no tests) with Debian's build flags, all
+# hardening on, in build-package/ and writes the package into dist/; sets
+# `deb` to its path.
 make_package() {
   local package_build="$root/build-package"
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   cmake -S "$root" -B "$package_build" -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
@@ -73,12 +75,11 @@ case "${1:-}" in
     exec "$build/cli/keyseq-cli"
     ;;
   test)
-    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
     configure_and_build
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
     if [ -x "$root/.ci/sanitize" ]; then "$root/.ci/sanitize"; fi
     if [ -x "$root/fuzz/replay_corpus.sh" ]; then "$root/fuzz/replay_corpus.sh"; fi
-    install_missing "${package_packages[@]}"
     make_package
     "$root/packaging/check_package.sh" "$deb" "$build/cli/keyseq-cli" "$root/examples/KEY.TXT"
     ;;
