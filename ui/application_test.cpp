@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QTest>
 #include <cstring>
 
@@ -32,6 +35,17 @@ void ApplicationTest::titleOfProgramPath() {
   QFETCH(QString, path);
   QFETCH(QString, title);
   QCOMPARE(keyseq::ui::Application::TitleOf(path), title);
+}
+
+// The desktop entry keyseq.desktop, and the window icon in every size it
+// is installed in.
+void ApplicationTest::namesItsDesktopEntryAndIcon() {
+  QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("keyseq"));
+  const QIcon icon = QApplication::windowIcon();
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+  }
 }
 
 void ApplicationTest::decodesTheLocalesCharacterSet_data() {
