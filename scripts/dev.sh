@@ -49,6 +49,7 @@ make_package() {
   cmake -S "$root" -B "$package_build" -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_STRIP="$root/packaging/strip.sh" \
     -DBUILD_TESTING=OFF -DKEYSEQ_BUILD_BENCH=OFF >/dev/null
   cmake --build "$package_build" -j "$jobs"
   rm -f "$package_build"/keyseq_*.deb
