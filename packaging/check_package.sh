@@ -62,7 +62,7 @@ for program in keyseq keyseq-cli; do
   [[ $(file -b "$binary") == *", stripped"* ]] || fail "$program is not stripped: $(file -b "$binary")"
   missing=$(ldd "$binary" | grep 'not found' || true)
   [ -z "$missing" ] || fail "$program lacks libraries: $missing"
-  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
   # From the package alone: a bare environment, no display, no build tree.
   env -i PATH=/usr/bin:/bin "$binary" --help >"$work/help" || fail "$program --help"
