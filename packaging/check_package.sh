@@ -10,7 +10,7 @@
 #    --help and --version, and keyseq-cli's full run over KEY_FILE
 #    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
 #  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
-#    the StartupWMClass of the desktop entry.
+#    the StartupWMClass of the desktop entry, and its icon is keyseq's.
 #
 #   packaging/check_package.sh DEB REFERENCE_CLI KEY_FILE
 set -euo pipefail
@@ -91,22 +91,30 @@ else
   fail "the unpacked keyseq-cli's files differ from the build's"
 fi
 
-# The window's class as the window system sees it, against StartupWMClass.
+# The window's class and icon as the window system sees them: the class is
+# the StartupWMClass of the desktop entry, the icon comes in every size.
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xprop >/dev/null; then
-  wm_class=$(cd "$work/package-run" && xvfb-run -a bash -c '
+  (cd "$work/package-run" && xvfb-run -a bash -c '
     "$1" & pid=$!
     for _ in $(seq 100); do
       window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
       sleep 0.1
     done
-    [ -n "$window" ] && xprop -id "$window" WM_CLASS
-    kill "$pid"' _ "$root/usr/bin/keyseq" 2>/dev/null) || true
+    [ -n "$window" ] && xprop -id "$window" WM_CLASS _NET_WM_ICON
+    kill "$pid"' _ "$root/usr/bin/keyseq" >"$work/xprop" 2>/dev/null) || true
+  wm_class=$(grep '^WM_CLASS' "$work/xprop" || true)
   startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/keyseq.desktop")
-  [[ $wm_class == *", \"$startup_class\"" ]] ||
+  # Qt gives the window system the sizes below 256.
+  icons=$(grep -o 'Icon ([0-9]* x [0-9]*)' "$work/xprop" | tr '\n' ' ' || true)
+  if [[ $wm_class != *", \"$startup_class\"" ]]; then
     fail "window's WM_CLASS ($wm_class) is not StartupWMClass=$startup_class"
-  pass "window's $wm_class matches StartupWMClass=$startup_class"
+  elif [ "$icons" != "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) " ]; then
+    fail "window's _NET_WM_ICON: $icons"
+  else
+    pass "window's $wm_class matches StartupWMClass=$startup_class; its icon: $icons"
+  fi
 else
-  echo "skipped: the window's WM_CLASS (needs xvfb-run, xdotool, xprop)"
+  echo "skipped: the window's WM_CLASS and icon (needs xvfb-run, xdotool, xprop)"
 fi
 
 exit "$status"

@@ -97,6 +97,9 @@ void Application::SetMainForm(QWidget* form) {
   // The taskbar entry shows the icon name where the window manager uses
   // it (_NET_WM_ICON_NAME); the title stays the form's.
   form->setWindowIconText(title_);
+  // The application's icon alone does not reach the window system on X11
+  // (_NET_WM_ICON); given to the form, it does.
+  form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
 }
 
