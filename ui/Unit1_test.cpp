@@ -228,6 +228,25 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh_data() {
       << eight_bit << QString()
       << QString::fromUtf8("'café' is not a valid integer value.") << 0
       << "Form1";
+  // A box shows up to 200 characters of a key line, the start of a longer
+  // one and an ellipsis; a line as long as the key file may be shows so at
+  // once.
+  const QByteArray lines_0_to_6 = IdentityKey().left(IdentityKey().indexOf("7\r\n"));
+  const QString suffix = QStringLiteral("' is not a valid integer value.");
+  struct LongLine {
+    const char* name;
+    qsizetype length;
+  };
+  for (const LongLine& line :
+       {LongLine{"key line of 200 characters", 200},
+        LongLine{"key line of 201 characters", 201},
+        LongLine{"key line filling the key file's capacity",
+                 (qsizetype{16} << 20) - lines_0_to_6.size()}}) {
+    const QString shown = line.length > 200 ? QString(200, 'x') + QChar(0x2026)
+                                            : QString(line.length, 'x');
+    QTest::newRow(line.name) << lines_0_to_6 + QByteArray(line.length, 'x') << QString()
+                             << "'" + shown + suffix << 0 << "Form1";
+  }
   QTest::newRow("5.TXT is a folder") << IdentityKey() << "5.TXT"
                                      << "Cannot create file 5.TXT." << 5 << "5";
 }
@@ -271,6 +290,47 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh() {
   QCOMPARE(boxes_.size(), std::size_t{1});
   QCOMPARE(Form1->windowTitle(), QStringLiteral("6"));
   VerifyFilesUpTo(6);
+}
+
+void Unit1Test::returnAndEnterPressTheFocusedButton_data() {
+  QTest::addColumn<bool>("start");  // START focused, else STOP
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("START, Return") << true << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("START, keypad Enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  QTest::newRow("START, Space") << true << int(Qt::Key_Space) << int(Qt::NoModifier);
+  QTest::newRow("STOP, Return") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("STOP, keypad Enter") << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// The key presses the focused button and no other: START runs (stopped
+// at file 2), STOP sets StopRequested and starts nothing. Neither button
+// becomes a default button.
+void Unit1Test::returnAndEnterPressTheFocusedButton() {
+  QFETCH(bool, start);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  WriteFile("KEY.TXT", IdentityKey());
+  StopRequested = false;
+  QPushButton* button = start ? Form1->Button1 : Form1->Button2;
+  Form1->activateWindow();
+  button->setFocus();
+  QVERIFY(button->hasFocus());
+  if (start) StopAtFile(2);
+
+  QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+  if (start) {
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("2"));
+    VerifyFilesUpTo(2);
+  } else {
+    QVERIFY(StopRequested);
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Form1"));
+    QVERIFY(!QFileInfo::exists(FileName(0)));
+  }
+  QVERIFY(!Form1->Button1->isDefault());
+  QVERIFY(!Form1->Button2->isDefault());
+  QVERIFY(boxes_.empty());
 }
 
 // A second START while a run is in progress is dispatched and changes

@@ -35,6 +35,8 @@ class Unit1Test : public QObject {
   void stopEndsRunAfterCurrentFile();
   void errorShowsOneBoxAndStartReadsKeyAfresh_data();
   void errorShowsOneBoxAndStartReadsKeyAfresh();
+  void returnAndEnterPressTheFocusedButton_data();
+  void returnAndEnterPressTheFocusedButton();
   void startDuringRunIsIgnored();
   void closeWhileIdleExits();
   void closeDuringRunExitsWhenRunEnds_data();

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QMessageBox>
 #include <QRect>
 #include <QtGlobal>
@@ -10,7 +11,55 @@
 #include "ui/locale_text.h"
 #include "ui/xlib_sync.h"
 
+// The icon's resource sits in a static library that nothing refers to by
+// name, so it is registered by hand.
+static void RegisterIconResource() { Q_INIT_RESOURCE(keyseq_icons); }
+
 namespace keyseq::ui {
+
+namespace {
+
+// The name of the installed desktop entry, keyseq.desktop, whatever the
+// executable is called: desktops find the window's icon and its taskbar
+// entry through it.
+constexpr char kDesktopFileName[] = "keyseq";
+
+// The icon the desktop entry names, also the window's.
+QIcon ProgramIcon() {
+  RegisterIconResource();
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/keyseq/%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+// A box shows at most this many characters of a key line: a longer one
+// shows its start and an ellipsis, and the box still opens at once.
+constexpr qsizetype kShownLineCharacters = 200;
+
+// The text of the box for `error`: its message with the full stop, decoded.
+QString BoxText(const std::exception& error) {
+  const std::string_view message = error.what();
+  if (dynamic_cast<const ConvertError*>(&error)) {
+    // The line's text sits where a marker sits in the same message about it.
+    const std::string probe = ConvertError("\x01").what();
+    const std::string_view before(probe.data(), probe.find('\x01'));
+    const std::string_view after = std::string_view(probe).substr(before.size() + 1);
+    if (message.size() > before.size() + after.size() + kShownLineCharacters &&
+        message.substr(0, before.size()) == before &&
+        message.substr(message.size() - after.size()) == after) {
+      const std::string_view line = message.substr(
+          before.size(), message.size() - before.size() - after.size());
+      return DecodeLocaleText(before) +
+             DecodeLocaleTextStart(line, kShownLineCharacters) +
+             DecodeLocaleText(WithFullStop(after));
+    }
+  }
+  return DecodeLocaleText(WithFullStop(message));
+}
+
+}  // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv),
@@ -22,6 +71,8 @@ Application::Application(int& argc, char** argv)
   if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) {
     qputenv("RESOURCE_NAME", title_.toLocal8Bit());
   }
+  setDesktopFileName(QLatin1String(kDesktopFileName));
+  setWindowIcon(ProgramIcon());
 }
 
 Application& Application::Instance() {
@@ -46,6 +97,9 @@ void Application::SetMainForm(QWidget* form) {
   // The taskbar entry shows the icon name where the window manager uses
   // it (_NET_WM_ICON_NAME); the title stays the form's.
   form->setWindowIconText(title_);
+  // The application's icon alone does not reach the window system on X11
+  // (_NET_WM_ICON); given to the form, it does.
+  form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
 }
 
@@ -76,11 +130,8 @@ void Application::Dispatch(const std::function<void()>& handler) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  const std::string message = WithFullStop(error.what());
-  QMessageBox box(
-      QMessageBox::Critical, title_,
-      DecodeLocaleText(message),
-      QMessageBox::Ok, main_form_);
+  QMessageBox box(QMessageBox::Critical, title_, BoxText(error),
+                  QMessageBox::Ok, main_form_);
   // A key file's line may look like markup; it is shown as it is.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);

@@ -63,7 +63,9 @@ class Application final : public QApplication {
 
   /// The error box for `error`: modal, the error icon, a single OK, the
   /// title as caption and the message, with its full stop, as plain text
-  /// decoded from the locale's 8-bit encoding. Returns after OK.
+  /// decoded from the locale's 8-bit encoding. A key line longer than a
+  /// box can usefully show (200 characters) shows its start and an
+  /// ellipsis. Returns after OK.
   void ShowException(const std::exception& error);
 
   /// Replaces the observer of error boxes (none by default).

@@ -12,6 +12,10 @@ namespace keyseq::ui {
 
 namespace {
 
+// The most bytes one character takes in any locale's character set
+// (glibc's MB_LEN_MAX).
+constexpr std::size_t kMaxCharacterBytes = 16;
+
 bool IsUtf8(const char* codeset) {
   return !std::strcmp(codeset, "UTF-8") || !std::strcmp(codeset, "utf8");
 }
@@ -58,9 +62,39 @@ QString DecodeText(std::string_view bytes, const char* codeset) {
   return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-QString DecodeLocaleText(std::string_view bytes) {
+// The user's character set, asked once.
+const char* LocaleCodeset() {
   static const std::string codeset = UserCodeset();
-  return DecodeText(bytes, codeset.c_str());
+  return codeset.c_str();
+}
+
+QString DecodeLocaleText(std::string_view bytes) {
+  return DecodeText(bytes, LocaleCodeset());
+}
+
+QString DecodeTextStart(std::string_view bytes, const char* codeset,
+                        qsizetype max_characters) {
+  // Enough bytes for one character more than is shown, so a longer text is
+  // seen to be longer; a character cut off at the end of them is past what
+  // is shown.
+  const std::size_t enough =
+      (static_cast<std::size_t>(max_characters) + 1) * kMaxCharacterBytes;
+  QString text = DecodeText(bytes.substr(0, enough), codeset);
+  qsizetype end = 0;  // after the first max_characters code points
+  for (qsizetype shown = 0; shown < max_characters && end < text.size();
+       ++shown) {
+    const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                      text.at(end + 1).isLowSurrogate();
+    end += pair ? 2 : 1;
+  }
+  if (end == text.size() && bytes.size() <= enough) return text;
+  text.truncate(end);
+  text += QChar(0x2026);
+  return text;
+}
+
+QString DecodeLocaleTextStart(std::string_view bytes, qsizetype max_characters) {
+  return DecodeTextStart(bytes, LocaleCodeset(), max_characters);
 }
 
 }  // namespace keyseq::ui

@@ -16,6 +16,17 @@ QString DecodeText(std::string_view bytes, const char* codeset);
 /// locale, so a key file written in a Latin-1 locale needs this.
 QString DecodeLocaleText(std::string_view bytes);
 
+/// The start of `bytes` decoded as DecodeText decodes them, at most
+/// `max_characters` characters (code points, never half of one): a text
+/// that decodes to more shows its first `max_characters` and an ellipsis
+/// (U+2026). Only the bytes those characters can take are read, so the
+/// cost does not grow with the length of `bytes`.
+QString DecodeTextStart(std::string_view bytes, const char* codeset,
+                        qsizetype max_characters);
+
+/// DecodeTextStart in the user's locale, as DecodeLocaleText.
+QString DecodeLocaleTextStart(std::string_view bytes, qsizetype max_characters);
+
 }  // namespace keyseq::ui
 
 #endif  // KEYSEQ_UI_LOCALE_TEXT_H_

@@ -1,11 +1,15 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/command_line.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
   // Before the display connection is made, so it cannot become stderr.
   if (!keyseq::OpenClosedStandardDescriptors()) return 1;
-  keyseq::ui::Application application(argc, argv);
+  // --help, --version, a folder to work in; ends here when Qt need not start.
+  if (const auto status = keyseq::ui::TakeCommandLine(argc, argv)) return *status;
+  int qt_argc = 1;  // the program's name: Qt takes no options of its own
+  keyseq::ui::Application application(qt_argc, argv);
   TForm1 form;
   Form1 = &form;
   application.SetMainForm(Form1);

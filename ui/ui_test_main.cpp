@@ -6,6 +6,7 @@
 #include "ui/Unit1_test.h"
 #include "ui/application.h"
 #include "ui/application_test.h"
+#include "ui/command_line_test.h"
 
 int main(int argc, char* argv[]) {
   // The tests need no display; CTest sets the same.
@@ -16,6 +17,10 @@ int main(int argc, char* argv[]) {
   int status = 0;
   {
     ApplicationTest test;
+    status |= QTest::qExec(&test, argc, argv);
+  }
+  {
+    CommandLineTest test;
     status |= QTest::qExec(&test, argc, argv);
   }
   {

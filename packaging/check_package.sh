@@ -1,0 +1,120 @@
+#!/bin/bash
+# Checks the Debian package as a user and a packager would meet it:
+#  - lintian reports no error (its whole report is printed);
+#  - the control fields: Depends from the linked libraries and the Qt
+#    platform plugins, Recommends the Wayland plugin, the version that of
+#    the Debian changelog it carries;
+#  - the files: both programs stripped, their manual pages rendering without
+#    a warning, the desktop entry valid, the icons, copyright and changelog;
+#  - the programs unpacked with dpkg-deb -x run from the package alone: their
+#    --help and --version, and keyseq-cli's full run over KEY_FILE
+#    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
+#  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
+#    the StartupWMClass of the desktop entry, and its icon is keyseq's.
+#
+#   packaging/check_package.sh DEB REFERENCE_CLI KEY_FILE
+set -euo pipefail
+
+deb=$(realpath "$1")
+reference=$(realpath "$2")
+key=$(realpath "$3")
+work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+pass() { echo "ok: $*"; }
+
+echo "== lintian $(basename "$deb")"
+lintian --pedantic --display-info "$deb" >"$work/lintian" 2>&1 || true
+grep -v '^running with root privileges' "$work/lintian" || true
+if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; else pass "lintian: no error"; fi
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = keyseq ] || fail "Package is $(field Package)"
+depends=$(field Depends)
+for needed in qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+  [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
+done
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is $(field Recommends)"
+pass "Depends: $depends; Recommends: $(field Recommends)"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+doc=$root/usr/share/doc/keyseq
+for file in usr/bin/keyseq usr/bin/keyseq-cli usr/share/applications/keyseq.desktop \
+            usr/share/icons/hicolor/scalable/apps/keyseq.svg \
+            usr/share/man/man1/keyseq.1.gz usr/share/man/man1/keyseq-cli.1.gz \
+            usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz; do
+  [ -f "$root/$file" ] || fail "no /$file"
+done
+for size in 16 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/keyseq.png
+  [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] || fail "icon $icon: $(file -b "$icon")"
+done
+changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$(field Version)" ] ||
+  fail "changelog's version $changelog_version, package's $(field Version)"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+  fail "copyright is not in the machine-readable format"
+
+for program in keyseq keyseq-cli; do
+  binary=$root/usr/bin/$program
+  [[ $(file -b "$binary") == *", stripped"* ]] || fail "$program is not stripped: $(file -b "$binary")"
+  missing=$(ldd "$binary" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "$program lacks libraries: $missing"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
+  # From the package alone: a bare environment, no display, no build tree.
+  env -i PATH=/usr/bin:/bin "$binary" --help >"$work/help" || fail "$program --help"
+  grep -q "^Usage: $program " "$work/help" || fail "$program --help: $(head -n 1 "$work/help")"
+  version=$(env -i PATH=/usr/bin:/bin "$binary" --version) || fail "$program --version"
+  [ "$version" = "$program ${changelog_version%%-*}" ] || fail "$program --version: $version"
+done
+pass "files, stripped programs, manual pages, --help and --version"
+
+validation=$(desktop-file-validate "$root/usr/share/applications/keyseq.desktop" 2>&1) ||
+  fail "desktop-file-validate: $validation"
+[ -z "$validation" ] || fail "desktop-file-validate: $validation"
+
+# A full run of each keyseq-cli in a folder of its own, compared file by file.
+mkdir "$work/package-run" "$work/reference-run"
+cp "$key" "$work/package-run/KEY.TXT"
+cp "$key" "$work/reference-run/KEY.TXT"
+(cd "$work/package-run" && env -i PATH=/usr/bin:/bin "$root/usr/bin/keyseq-cli") ||
+  fail "the unpacked keyseq-cli exited with $?"
+(cd "$work/reference-run" && "$reference") || fail "the reference keyseq-cli exited with $?"
+files=$(find "$work/package-run" -name '[0-9]*.TXT' | wc -l)
+[ "$files" -eq 32768 ] || fail "the unpacked keyseq-cli wrote $files files"
+if diff -r "$work/package-run" "$work/reference-run" >/dev/null; then
+  pass "full run of the unpacked keyseq-cli: $files files, identical to the build's"
+else
+  fail "the unpacked keyseq-cli's files differ from the build's"
+fi
+
+# The window's class and icon as the window system sees them: the class is
+# the StartupWMClass of the desktop entry, the icon comes in every size.
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xprop >/dev/null; then
+  (cd "$work/package-run" && xvfb-run -a bash -c '
+    "$1" & pid=$!
+    for _ in $(seq 100); do
+      window=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+      sleep 0.1
+    done
+    [ -n "$window" ] && xprop -id "$window" WM_CLASS _NET_WM_ICON
+    kill "$pid"' _ "$root/usr/bin/keyseq" >"$work/xprop" 2>/dev/null) || true
+  wm_class=$(grep '^WM_CLASS' "$work/xprop" || true)
+  startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/keyseq.desktop")
+  # Qt gives the window system the sizes below 256.
+  icons=$(grep -o 'Icon ([0-9]* x [0-9]*)' "$work/xprop" | tr '\n' ' ' || true)
+  if [[ $wm_class != *", \"$startup_class\"" ]]; then
+    fail "window's WM_CLASS ($wm_class) is not StartupWMClass=$startup_class"
+  elif [ "$icons" != "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) " ]; then
+    fail "window's _NET_WM_ICON: $icons"
+  else
+    pass "window's $wm_class matches StartupWMClass=$startup_class; its icon: $icons"
+  fi
+else
+  echo "skipped: the window's WM_CLASS and icon (needs xvfb-run, xdotool, xprop)"
+fi
+
+exit "$status"
