@@ -423,6 +423,11 @@ TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
 // A key line as long as the line buffer takes, full of control bytes, is
 // shown whole in an address space that holds few copies of it.
 TEST_F(CliTest, ShowsAKeyLineOfAnyLengthWholeInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of shadow memory at start-up, which
+  // no address-space limit leaves room for.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   std::string line(kMemoCapacity - 2, 'A');
   for (std::size_t i = 0; i < line.size(); i += 4093) line[i] = '\x1b';
   for (std::size_t i = 5; i < 5000; ++i) line[i] = '\t';  // a long run of escapes
