@@ -33,6 +33,7 @@
 #include "generator/key_table.h"
 #include "platform/exceptions.h"
 #include "tests/support/child_holder.h"
+#include "tests/support/key_texts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq::cli {
@@ -40,6 +41,7 @@ namespace {
 
 using keyseq::testing::ChildHolder;
 using keyseq::testing::Exists;
+using keyseq::testing::ExpectedSequenceFile;
 using keyseq::testing::IdentityKeyText;
 using keyseq::testing::ReadText;
 using keyseq::testing::WriteText;
@@ -99,14 +101,6 @@ pid_t OnlyChildOf(pid_t parent) {
     return true;
   }, 10s);
   return child;
-}
-
-// The text of sequence file `n` for the identity key table.
-std::string FileText(int n) {
-  std::string text;
-  int step = 2 * (n / 256) + 1;
-  for (int k = 0; k < 256; ++k) text += std::to_string((n % 16 + k * step) % 256) + "\r\n";
-  return text;
 }
 
 int CountSequenceFiles(const std::string& folder = ".") {
@@ -193,7 +187,7 @@ TEST_F(CliTest, AFullRunWritesAllFilesQuietly) {
   EXPECT_EQ(CountSequenceFiles(), 32768);
   EXPECT_FALSE(Exists("32768.TXT"));
   for (int n : {0, 1, 15, 256, 273, 4095, 32767}) {
-    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), FileText(n)) << n;
+    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
   }
 }
 
@@ -321,7 +315,7 @@ TEST_P(CliFailureTest, PrintsOneLineAndStops) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, c.err);
   for (int n = 0; n < c.complete_files; ++n) {
-    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), FileText(n)) << n;
+    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
   }
   EXPECT_FALSE(Exists(std::to_string(c.complete_files + 1) + ".TXT"));
 }
@@ -394,7 +388,7 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   EXPECT_LT(count, 32768);
   // Every file before the one that failed is complete.
   for (int n = 0; n + 1 < count; ++n) {
-    EXPECT_EQ(ReadText("small/" + std::to_string(n) + ".TXT"), FileText(n)) << n;
+    EXPECT_EQ(ReadText("small/" + std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
   }
   EXPECT_FALSE(Exists("small/" + std::to_string(count + 1) + ".TXT"));
 }
@@ -473,7 +467,7 @@ TEST_F(CliTest, ClosedStandardDescriptorsTakeNoFile) {
   Outcome failed = Run({}, [] { ::close(2); });
   EXPECT_EQ(failed.exit_code, 1);
   for (int n = 0; n < 5; ++n) {
-    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), FileText(n)) << n;
+    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
   }
   EXPECT_EQ(ReadText("KEY.TXT"), IdentityKeyText());
 
@@ -501,7 +495,7 @@ TEST_F(CliTest, StopSignalsEndTheRunAfterTheCurrentFileAndKillIt) {
     EXPECT_EQ(outcome.err, "");
     int count = CountSequenceFiles();
     ASSERT_LT(count, 32768) << "the run ended before the signal came";
-    EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), FileText(count - 1));
+    EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), ExpectedSequenceFile(count - 1));
     RemoveSequenceFiles();
   }
 }
