@@ -119,6 +119,8 @@ void Unit1Test::init() {
   previous_directory_ = QDir::currentPath();
   QVERIFY(QDir::setCurrent(scratch_->path()));
   boxes_.clear();
+  // Each title reaches the window, so that a test can act at any file.
+  App().SetTitleInterval(std::chrono::nanoseconds::zero());
   App().SetErrorBoxObserver([this](QMessageBox& box) {
     boxes_.push_back({box.windowTitle(), box.text(), box.icon(),
                       box.standardButtons(), box.textFormat(), false});
@@ -135,6 +137,7 @@ void Unit1Test::init() {
 }
 
 void Unit1Test::cleanup() {
+  App().SetTitleInterval(keyseq::ui::Application::kTitleInterval);
   App().SetErrorBoxObserver(nullptr);
   delete Form1;
   Form1 = nullptr;
