@@ -84,6 +84,7 @@ void Application::SetWindowTitle(QWidget& window, const QString& title) {
   } else {
     title_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
         title_interval_ - since));
+    watch_->Invalidate();
   }
 }
 
@@ -100,6 +101,9 @@ void Application::ShowWaitingTitle() {
   // 40 KiB, and the round trips cost nothing a user could see.
   constexpr unsigned kChangesPerSync = 1024;
   titled_window_->setWindowTitle(waiting_title_);
+  // Whatever the change set off (the title's signal, its events) may have
+  // started a timer.
+  watch_->Invalidate();
   title_shown_at_ = std::chrono::steady_clock::now();
   if (++title_changes_ % kChangesPerSync == 0) SyncXlib();
 }

@@ -44,6 +44,11 @@ class EventWatch final : public QObject {
   /// loop waits on now and watches it.
   void Arm();
 
+  /// Makes the next servicing a full dispatch. For code that runs on the
+  /// main thread outside a dispatch and may have started a timer there:
+  /// registering one wakes nothing.
+  void Invalidate() { waiting_.store(true, std::memory_order_release); }
+
   /// True when the fast path is in use (see the class comment).
   bool Active() const { return watcher_ != nullptr; }
 

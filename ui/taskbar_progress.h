@@ -27,7 +27,13 @@ class TaskbarProgress {
   TaskbarProgress() = default;
 
   /// Uses `bus` instead (a test's private bus).
-  void UseBus(const QDBusConnection& bus) { bus_ = bus; }
+  void UseBus(const QDBusConnection& bus) {
+    bus_ = bus;
+    looked_for_bus_ = true;
+  }
+
+  /// True when updates go to a bus.
+  bool Connected() const { return bus_ && bus_->isConnected(); }
 
   /// A run has begun: the bar shows, at 0.
   void Begin();
