@@ -1,5 +1,7 @@
 #include "ui/Unit1_test.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,12 +15,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "ui/Unit1.h"
 #include "generator/sequence_file.h"
@@ -429,27 +433,164 @@ void Unit1Test::postedEventIsDispatchedAtTheNextLine() {
   VerifyFilesUpTo(5);
 }
 
-// A timer started during the run fires during it: its STOP ends the run
-// after the file in which it fired.
+namespace {
+
+// The window's host, with an event posted from another thread, which the
+// servicing waits for, before each of the servicings `first` to `last`.
+// Each is to be dispatched at that servicing.
+class CrossThreadPostingHost final : public keyseq::RunHost {
+ public:
+  static constexpr QEvent::Type kType = QEvent::User;
+
+  CrossThreadPostingHost(int first, int last)
+      : window_(*Form1), first_(first), last_(last), receiver_(*this) {}
+
+  keyseq::LineBuffer& Lines() override { return window_.Lines(); }
+  void SetTitle(std::string_view title) override { window_.SetTitle(title); }
+  void ProcessMessages() override {
+    if (servicing_ >= first_ && servicing_ <= last_) {
+      posted.push_back(servicing_);
+      std::thread([this] {
+        QCoreApplication::postEvent(&receiver_, new QEvent(kType));
+      }).join();
+    }
+    window_.ProcessMessages();
+    if (++servicing_ > last_) StopRequested = true;
+  }
+
+  std::vector<int> posted, dispatched;
+
+ private:
+  class Receiver : public QObject {
+   public:
+    explicit Receiver(CrossThreadPostingHost& host) : host_(host) {}
+    bool event(QEvent* event) override {
+      if (event->type() != kType) return QObject::event(event);
+      host_.dispatched.push_back(host_.servicing_);
+      return true;
+    }
+
+   private:
+    CrossThreadPostingHost& host_;
+  };
+
+  FormRunHost window_;
+  int first_, last_;
+  int servicing_ = 0;
+  Receiver receiver_;
+};
+
+}  // namespace
+
+// Another thread's post (as the X reader thread's, or STOP's click from
+// the window system) made between two servicings is dispatched at the
+// second, not when a helper thread notices it.
+void Unit1Test::eventPostedFromAnotherThreadIsDispatchedAtTheNextLine() {
+  WriteFile("KEY.TXT", IdentityKey());
+  CrossThreadPostingHost host(1000, 1199);
+  keyseq::GenerationRun(host, KeyTable, StopRequested);
+  QCOMPARE(host.dispatched, host.posted);
+  QCOMPARE(host.posted.size(), std::size_t{200});
+}
+
+namespace {
+
+// The window's host without its title, so that nothing but what a test
+// starts gives the loop work; calls `before_servicing` with the number of
+// each servicing before it.
+class UntitledHost final : public keyseq::RunHost {
+ public:
+  explicit UntitledHost(std::function<void(int)> before_servicing)
+      : window_(*Form1), before_servicing_(std::move(before_servicing)) {}
+
+  keyseq::LineBuffer& Lines() override { return window_.Lines(); }
+  void SetTitle(std::string_view) override {}
+  void ProcessMessages() override {
+    before_servicing_(servicing_++);
+    window_.ProcessMessages();
+  }
+
+ private:
+  FormRunHost window_;
+  std::function<void(int)> before_servicing_;
+  int servicing_ = 0;
+};
+
+// Calls `handler` when dispatched.
+class Callback : public QObject {
+ public:
+  explicit Callback(std::function<void()> handler)
+      : handler_(std::move(handler)) {}
+  void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    handler_();
+    return true;
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
+}  // namespace
+
+// A timer started during a run fires when it falls due, though nothing
+// else happens: it ends the run there.
 void Unit1Test::timerFallingDueDuringRunFires() {
   WriteFile("KEY.TXT", IdentityKey());
   QTimer timer;
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
-  QString fired_at;
-  QObject::connect(&timer, &QTimer::timeout, [&fired_at] {
-    fired_at = Form1->windowTitle();
-    PostClick(Form1->Button2);
+  int fired_at = -1;
+  int servicing_now = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    fired_at = servicing_now;
+    StopRequested = true;
   });
-  OnTitle([&timer](const QString& title) {
-    if (title == QLatin1String("3")) timer.start(20);
+  Callback start_timer([&timer] { timer.start(20); });
+  UntitledHost host([&](int servicing) {
+    servicing_now = servicing;
+    if (servicing == 1000) start_timer.Post();
   });
 
-  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  keyseq::GenerationRun(host, KeyTable, StopRequested);
 
-  QVERIFY(!fired_at.isEmpty());
-  QCOMPARE(Form1->windowTitle(), fired_at);
-  VerifyFilesUpTo(fired_at.toInt());
+  QVERIFY(fired_at > 1000);
+  // The run ended after the file in which the timer fired.
+  VerifyFilesUpTo(fired_at / 256);
+}
+
+// A socket notifier registered before a run (as the session manager's
+// connection is) is activated during it once its socket is ready, though
+// nothing else happens: it ends the run there.
+void Unit1Test::readySocketIsServicedDuringRun() {
+  WriteFile("KEY.TXT", IdentityKey());
+  int pipe_fds[2];
+  QCOMPARE(::pipe(pipe_fds), 0);
+  int activated_at = -1;
+  int servicing_now = 0;
+  {
+    QSocketNotifier notifier(pipe_fds[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+      char byte;
+      QCOMPARE(::read(pipe_fds[0], &byte, 1), ssize_t{1});
+      activated_at = servicing_now;
+      StopRequested = true;
+    });
+    QCoreApplication::processEvents();  // as the idle window's loop would
+    UntitledHost host([&](int servicing) {
+      servicing_now = servicing;
+      if (servicing == 1000) QCOMPARE(::write(pipe_fds[1], "x", 1), ssize_t{1});
+    });
+
+    keyseq::GenerationRun(host, KeyTable, StopRequested);
+  }
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  QVERIFY(activated_at >= 1000);
+  VerifyFilesUpTo(activated_at / 256);
 }
 
 // A move and a repaint asked for while file 3 is built are handled while

@@ -42,7 +42,9 @@ class Unit1Test : public QObject {
   void closeDuringRunExitsWhenRunEnds();
 
   void postedEventIsDispatchedAtTheNextLine();
+  void eventPostedFromAnotherThreadIsDispatchedAtTheNextLine();
   void timerFallingDueDuringRunFires();
+  void readySocketIsServicedDuringRun();
   void moveAndRepaintDuringRunAreHandled();
   void titleReachesWindowAtDisplayPace_data();
   void titleReachesWindowAtDisplayPace();
