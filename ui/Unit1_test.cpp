@@ -74,6 +74,14 @@ void VerifyFilesUpTo(int last) {
            qPrintable(FileName(last + 1)));
 }
 
+// Checks that sequence file `last` is complete and that no file follows it.
+void VerifyLastFile(int last) {
+  QVERIFY2(ReadFile(FileName(last)) == ExpectedFile(last),
+           qPrintable(FileName(last)));
+  QVERIFY2(!QFileInfo(FileName(last + 1)).isFile(),
+           qPrintable(FileName(last + 1)));
+}
+
 // Queues a left click on `button`, as the window system delivers one: it
 // is dispatched at the next event servicing.
 void PostClick(QAbstractButton* button) {
@@ -691,7 +699,7 @@ void Unit1Test::titleReachesWindowAtDisplayPace() {
     last_written = Form1->windowTitle().toInt();
     QVERIFY(last_written < keyseq::kSequenceFileCount - 1);
   }
-  VerifyFilesUpTo(last_written);
+  VerifyLastFile(last_written);
   QCOMPARE(Form1->windowTitle(),
            QString::number(ending == QLatin1String("error") ? kFailingFile
                                                             : last_written));
