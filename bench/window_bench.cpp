@@ -12,6 +12,7 @@
 // Usage: window_bench FOLDER [ROUNDS]   (FOLDER: on the disk to measure)
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -50,6 +51,12 @@ constexpr int kBareTitleChanges = 4096;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The process's peak resident set so far (VmHWM), in KiB. Reads into a
@@ -176,15 +183,19 @@ double BareServicingNs() {
 // a time: a window manager redraws the frame for each, and given tens of
 // thousands at once it would still be busy with them during the runs
 // measured next.
-double BareTitleChangeNs(std::chrono::nanoseconds interval) {
+// `cpu_ns` receives this thread's own processor time per change, without
+// the time the window system's processes took from it.
+double BareTitleChangeNs(std::chrono::nanoseconds interval, double* cpu_ns) {
   keyseq::ui::Application& application = keyseq::ui::Application::Instance();
   application.SetTitleInterval(interval);
   FormRunHost host(*Form1);
+  const double cpu_start = ThreadCpuSeconds();
   const auto start = Clock::now();
   for (std::int32_t n = 0; n < kBareTitleChanges; ++n) {
     host.SetTitle(keyseq::DecimalText(n).view());
   }
   const double ns = SecondsSince(start) * 1e9 / kBareTitleChanges;
+  *cpu_ns = (ThreadCpuSeconds() - cpu_start) * 1e9 / kBareTitleChanges;
   application.SetTitleInterval(keyseq::ui::Application::kTitleInterval);
   host.SetTitle("Form1");
   application.FlushWindowTitle();
@@ -255,7 +266,8 @@ int main(int argc, char* argv[]) {
   // Rounds of a headless and a window run, their order alternating so that
   // a drift of the machine falls on both alike, each run replacing the
   // files of the one before; the bare servicing measured in each round.
-  std::vector<double> servicing, headless, window, title_shown, title_held;
+  std::vector<double> servicing, headless, window, title_shown, title_held,
+      title_shown_cpu, title_held_cpu;
   for (int i = 0; i < rounds && !failed; ++i) {
     servicing.push_back(BareServicingNs());
     if (i % 2 == 0) {
@@ -268,16 +280,22 @@ int main(int argc, char* argv[]) {
   }
   if (failed) return 1;
   for (int i = 0; i < 3; ++i) {
-    title_shown.push_back(BareTitleChangeNs(std::chrono::nanoseconds::zero()));
+    double cpu_ns = 0;
+    title_shown.push_back(
+        BareTitleChangeNs(std::chrono::nanoseconds::zero(), &cpu_ns));
+    title_shown_cpu.push_back(cpu_ns);
     title_held.push_back(
-        BareTitleChangeNs(keyseq::ui::Application::kTitleInterval));
+        BareTitleChangeNs(keyseq::ui::Application::kTitleInterval, &cpu_ns));
+    title_held_cpu.push_back(cpu_ns);
   }
   const double headless_s = Median(headless);
   const double window_s = Median(window);
   Print("rounds", double(rounds));
   Print("servicing_idle_ns", Median(servicing));
   Print("title_change_shown_ns", Median(title_shown));
+  Print("title_change_shown_cpu_ns", Median(title_shown_cpu));
   Print("title_change_held_ns", Median(title_held));
+  Print("title_change_held_cpu_ns", Median(title_held_cpu));
   Print("headless_run_s", headless_s);
   Print("window_run_s", window_s);
   Print("window_over_headless", window_s / headless_s);

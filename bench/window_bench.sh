@@ -82,7 +82,8 @@ row() {
 }
 printf '%-34s %14s %14s\n' "" offscreen Xvfb
 for name in headless_run_s window_run_s window_over_headless best_headless_run_s \
-  best_window_run_s servicing_idle_ns title_change_shown_ns title_change_held_ns \
+  best_window_run_s servicing_idle_ns title_change_shown_ns \
+  title_change_shown_cpu_ns title_change_held_ns title_change_held_cpu_ns \
   timed_window_run_s servicings gap_p50_us gap_p99_us gap_p999_us \
   gap_longest_us peak_rss_at_file_1000_kib peak_rss_at_end_kib fast_servicing rounds; do
   row "$name"

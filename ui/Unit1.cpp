@@ -61,8 +61,7 @@ keyseq::LineBuffer& FormRunHost::Lines() { return form_.Memo1->Lines(); }
 
 void FormRunHost::SetTitle(std::string_view title) {
   keyseq::ui::Application& application = keyseq::ui::Application::Instance();
-  application.SetWindowTitle(
-      form_, QString::fromLatin1(title.data(), qsizetype(title.size())));
+  application.SetWindowTitle(form_, title);
   application.Taskbar().Report(files_begun_);
   ++files_begun_;
 }

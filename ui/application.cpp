@@ -69,7 +69,7 @@ void Application::ProcessMessages() {
 
 bool Application::FastServicing() const { return watch_->Active(); }
 
-void Application::SetWindowTitle(QWidget& window, const QString& title) {
+void Application::SetWindowTitle(QWidget& window, std::string_view title) {
   if (titled_window_ != &window) {
     FlushWindowTitle();
     titled_window_ = &window;
@@ -100,7 +100,8 @@ void Application::ShowWaitingTitle() {
   // One round trip per 1,024 changes: Xlib's records of them stay below
   // 40 KiB, and the round trips cost nothing a user could see.
   constexpr unsigned kChangesPerSync = 1024;
-  titled_window_->setWindowTitle(waiting_title_);
+  titled_window_->setWindowTitle(QString::fromLatin1(
+      waiting_title_.data(), qsizetype(waiting_title_.size())));
   // Whatever the change set off (the title's signal, its events) may have
   // started a timer.
   watch_->Invalidate();

@@ -14,6 +14,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "ui/taskbar_progress.h"
 
@@ -66,13 +68,14 @@ class Application final : public QApplication {
   /// new ones. When nothing is waiting (see EventWatch) it returns at once.
   static void ProcessMessages();
 
-  /// Makes `title` the title of `window`. The window system sees it at
+  /// Makes `title`, Latin-1 text, the title of `window`. Holding a title
+  /// back costs no allocation, only showing one does. The window system sees it at
   /// once when the last title it saw is older than the title interval,
   /// otherwise when the interval has passed (at a later servicing), unless
   /// a newer title has replaced it by then; FlushWindowTitle() shows it at
   /// once. Keeps the memory that the window system's client library spends
   /// on title changes bounded.
-  void SetWindowTitle(QWidget& window, const QString& title);
+  void SetWindowTitle(QWidget& window, std::string_view title);
 
   /// Shows the title waiting for its interval now, if there is one.
   void FlushWindowTitle();
@@ -125,7 +128,7 @@ class Application final : public QApplication {
   std::chrono::nanoseconds title_interval_ = kTitleInterval;
   QTimer title_timer_;
   QPointer<QWidget> titled_window_;
-  QString waiting_title_;
+  std::string waiting_title_;
   bool title_waiting_ = false;
   std::chrono::steady_clock::time_point title_shown_at_;
   QPointer<QWidget> main_form_;
