@@ -711,9 +711,19 @@ void LauncherEntryListener::OnUpdate(const QString& app_uri,
                      properties.value("progress-visible").toBool()});
 }
 
-// On a private session bus, a full run's updates climb from 0 to 1, shown
-// until the last, which hides the bar; at most ten a second.
-void Unit1Test::taskbarProgressClimbsToOneAndHides() {
+void Unit1Test::taskbarProgressClimbsAndHides_data() {
+  QTest::addColumn<bool>("key_present");
+  QTest::addColumn<double>("final_progress");
+  QTest::newRow("run completes") << true << 1.0;
+  QTest::newRow("run ended by an error") << false << 0.0;
+}
+
+// On a private session bus, a run's updates climb from 0, shown until the
+// last, which hides the bar at the run's final count: 1 for a full run;
+// at most ten a second.
+void Unit1Test::taskbarProgressClimbsAndHides() {
+  QFETCH(bool, key_present);
+  QFETCH(double, final_progress);
   QProcess daemon;
   daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
   if (!daemon.waitForStarted(10000)) QSKIP("dbus-daemon is not installed");
@@ -731,7 +741,7 @@ void Unit1Test::taskbarProgressClimbsToOneAndHides() {
         keyseq::ui::TaskbarProgress::kInterface, "Update", &listener,
         SLOT(OnUpdate(QString, QVariantMap))));
     App().Taskbar().UseBus(sender);
-    WriteFile("KEY.TXT", IdentityKey());
+    if (key_present) WriteFile("KEY.TXT", IdentityKey());
 
     QElapsedTimer clock;
     clock.start();
@@ -742,7 +752,7 @@ void Unit1Test::taskbarProgressClimbsToOneAndHides() {
         !listener.updates.empty() && !listener.updates.back().visible, 10000);
     const auto& updates = listener.updates;
     QCOMPARE(updates.front().progress, 0.0);
-    QCOMPARE(updates.back().progress, 1.0);
+    QCOMPARE(updates.back().progress, final_progress);
     for (std::size_t i = 0; i < updates.size(); ++i) {
       QCOMPARE(updates[i].app_uri, QStringLiteral("application://keyseq.desktop"));
       QCOMPARE(updates[i].visible, i + 1 < updates.size());

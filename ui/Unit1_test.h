@@ -48,7 +48,8 @@ class Unit1Test : public QObject {
   void moveAndRepaintDuringRunAreHandled();
   void titleReachesWindowAtDisplayPace_data();
   void titleReachesWindowAtDisplayPace();
-  void taskbarProgressClimbsToOneAndHides();
+  void taskbarProgressClimbsAndHides_data();
+  void taskbarProgressClimbsAndHides();
   void taskbarWithoutSessionBusDoesNothing();
 
  private:

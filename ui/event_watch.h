@@ -11,22 +11,31 @@ namespace keyseq::ui {
 /// loop has anything to dispatch: a posted event, a window-system event, a
 /// due timer, a ready socket or any other ready source of the loop.
 ///
-/// Qt's main-thread event dispatcher on Linux iterates a GLib main context,
-/// and everything a full dispatch would handle shows there: a source that
-/// is ready says so when the context is prepared, every file descriptor the
-/// sources wait on and the time of the earliest timer are what the context
-/// gives to poll(), and every wakeUp() (each postEvent, each batch of X
-/// events read by the xcb reader thread) makes the context's wake-up
-/// descriptor readable. Arm() takes that picture after a full dispatch and
-/// hands it to a watcher thread, which polls the same descriptors until
-/// one is ready or the timeout passes, then raises the flag that Waiting()
-/// reads. Any event loop run elsewhere (exec(), a nested loop) lowers the
-/// picture's worth: the dispatcher's awake() and aboutToBlock() raise the
-/// flag too.
+/// Qt's main-thread event dispatcher on Linux iterates a GLib main context
+/// (QEventDispatcherGlib; under X11 the xcb plugin's subclass of it), and
+/// everything a full dispatch would handle shows there:
+/// - every wakeUp() (each postEvent from any thread, each batch of X events
+///   the xcb reader thread has queued, each queued window-system event)
+///   calls g_main_context_wakeup(), which this file defines in the program
+///   to raise the flag at once before calling GLib's own;
+/// - a source that is ready says so when the context is prepared, every
+///   descriptor the sources wait on (socket notifiers, third-party GLib
+///   sources) and the time of the earliest timer are what the context gives
+///   to poll(): Arm() takes that picture after each full dispatch and hands
+///   it to a watcher thread, which polls the same descriptors until one is
+///   ready or the timeout passes, and then raises the flag.
+/// Any loop run elsewhere (exec(), a nested loop) makes the picture stale:
+/// the dispatcher's awake() and aboutToBlock() raise the flag. Registering
+/// a timer wakes nothing, so code that runs outside a dispatch and may
+/// start one calls Invalidate().
 ///
-/// Where Qt's dispatcher is not GLib's (QT_NO_GLIB, another platform) or
-/// keyseq was built without GLib, Waiting() is always true: every servicing
-/// is a full dispatch, exact and slower.
+/// This relies on Qt's behaviour, not its API: that its GLib dispatcher
+/// wakes through g_main_context_wakeup(). The constructor checks it (it
+/// calls wakeUp() and looks for the flag) and, where Qt's dispatcher is not
+/// GLib's (QT_NO_GLIB, another platform), the check fails or keyseq was
+/// built without GLib, Waiting() is always true: every servicing is a full
+/// dispatch, exact and slower. The window tests fail when a wake-up, a due
+/// timer or a ready socket is missed.
 class EventWatch final : public QObject {
   Q_OBJECT
 
