@@ -68,13 +68,13 @@ class Application final : public QApplication {
   /// new ones. When nothing is waiting (see EventWatch) it returns at once.
   static void ProcessMessages();
 
-  /// Makes `title`, Latin-1 text, the title of `window`. Holding a title
-  /// back costs no allocation, only showing one does. The window system sees it at
-  /// once when the last title it saw is older than the title interval,
-  /// otherwise when the interval has passed (at a later servicing), unless
-  /// a newer title has replaced it by then; FlushWindowTitle() shows it at
-  /// once. Keeps the memory that the window system's client library spends
-  /// on title changes bounded.
+  /// Makes `title`, Latin-1 text, the title of `window`. The window system
+  /// sees it at once when the last title it saw is older than the title
+  /// interval, otherwise when the interval has passed (at a later
+  /// servicing), unless a newer title has replaced it by then;
+  /// FlushWindowTitle() shows it at once. A title held back costs no
+  /// allocation. Keeps the memory that the window system's client library
+  /// spends on title changes bounded.
   void SetWindowTitle(QWidget& window, std::string_view title);
 
   /// Shows the title waiting for its interval now, if there is one.
