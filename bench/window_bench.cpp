@@ -177,6 +177,36 @@ double BareServicingNs() {
   return SecondsSince(start) * 1e9 / kBareServicings;
 }
 
+// How late a timer fires when nothing else wakes the loop: servicings in
+// a tight loop, as a run's lines make them, with a 2 ms timer started from
+// a posted event, as a handler would start it. The lateness of each of
+// `count` timers, in microseconds, past the time it fell due.
+std::vector<double> TimerLatenessUs(int count) {
+  std::vector<double> lateness;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  Clock::time_point due;
+  bool fired = false;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    lateness.push_back(
+        std::chrono::duration<double, std::micro>(Clock::now() - due).count());
+    fired = true;
+  });
+  for (int i = 0; i < count; ++i) {
+    fired = false;
+    QTimer::singleShot(0, Form1, [&] {
+      due = Clock::now() + std::chrono::milliseconds(2);
+      timer.start(2);
+    });
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    while (!fired && Clock::now() < give_up) {
+      keyseq::ui::Application::ProcessMessages();
+    }
+  }
+  return lateness;
+}
+
 // A title change through the run's own path, with `interval` as the
 // title interval: zero measures a change that reaches the window system,
 // the default one that the interval holds back. A few thousand changes at
@@ -262,6 +292,14 @@ int main(int argc, char* argv[]) {
   Print("peak_rss_at_file_1000_kib", double(timed.peak_rss_at_1000_kib));
   Print("peak_rss_at_end_kib", double(peak_at_end));
   Print("fast_servicing", application.FastServicing() ? 1 : 0);
+  {
+    std::vector<double> lateness = TimerLatenessUs(50);
+    if (!lateness.empty()) {
+      Print("timer_late_median_us", Median(lateness));
+      Print("timer_late_max_us",
+            *std::max_element(lateness.begin(), lateness.end()));
+    }
+  }
 
   // Rounds of a headless and a window run, their order alternating so that
   // a drift of the machine falls on both alike, each run replacing the

@@ -85,7 +85,7 @@ for name in headless_run_s window_run_s window_over_headless best_headless_run_s
   best_window_run_s servicing_idle_ns title_change_shown_ns \
   title_change_shown_cpu_ns title_change_held_ns title_change_held_cpu_ns \
   timed_window_run_s servicings gap_p50_us gap_p99_us gap_p999_us \
-  gap_longest_us peak_rss_at_file_1000_kib peak_rss_at_end_kib fast_servicing rounds; do
+  gap_longest_us peak_rss_at_file_1000_kib peak_rss_at_end_kib timer_late_median_us timer_late_max_us fast_servicing rounds; do
   row "$name"
 done
 echo
