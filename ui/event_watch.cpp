@@ -21,6 +21,8 @@
 
 namespace keyseq::ui {
 
+std::atomic<bool> EventWatch::waiting_{true};
+
 #if KEYSEQ_HAVE_GLIB
 
 namespace {
@@ -31,10 +33,9 @@ using Clock = std::chrono::steady_clock;
 // the system's there), so the context's records are polled as they are.
 static_assert(sizeof(GPollFD) == sizeof(pollfd));
 
-// The context watched and the flag that its wake-ups raise; null while no
-// watch exists.
+// The context whose wake-ups raise the flag; null while no watch uses the
+// fast path.
 std::atomic<GMainContext*> watched_context{nullptr};
-std::atomic<std::atomic<bool>*> wake_flag{nullptr};
 
 using WakeupFunction = void (*)(GMainContext*);
 
@@ -145,14 +146,13 @@ EventWatch::EventWatch() {
   // makes it the thread's default.
   watcher->context = g_main_context_ref_thread_default();
   watcher->queried.resize(16);
-  watched_context.store(watcher->context, std::memory_order_relaxed);
-  wake_flag.store(&waiting_, std::memory_order_release);
+  watched_context.store(watcher->context, std::memory_order_release);
   // The fast path needs to see every wakeUp() at once; where this Qt does
   // not wake through the context, every servicing stays a full dispatch.
   waiting_.store(false, std::memory_order_release);
   dispatcher->wakeUp();
   if (!waiting_.load(std::memory_order_acquire)) {
-    wake_flag.store(nullptr, std::memory_order_release);
+    watched_context.store(nullptr, std::memory_order_release);
     g_main_context_unref(watcher->context);
     ::close(watcher->control_fd);
     waiting_.store(true, std::memory_order_release);
@@ -165,7 +165,7 @@ EventWatch::EventWatch() {
 
 EventWatch::~EventWatch() {
   if (!watcher_) return;
-  wake_flag.store(nullptr, std::memory_order_release);
+  watched_context.store(nullptr, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(watcher_->mutex);
     watcher_->stop = true;
@@ -174,6 +174,7 @@ EventWatch::~EventWatch() {
   watcher_->thread.join();
   ::close(watcher_->control_fd);
   g_main_context_unref(watcher_->context);
+  waiting_.store(true, std::memory_order_release);
 }
 
 void EventWatch::Arm() {
@@ -233,10 +234,9 @@ void EventWatch::Arm() {
 // does the waking. EventWatch checks at its start that wakeUp() reaches
 // it and uses the fast path only then.
 extern "C" void g_main_context_wakeup(GMainContext* context) {
-  std::atomic<bool>* flag = keyseq::ui::wake_flag.load(std::memory_order_acquire);
-  if (flag != nullptr &&
-      context == keyseq::ui::watched_context.load(std::memory_order_relaxed)) {
-    flag->store(true, std::memory_order_release);
+  if (context != nullptr &&
+      context == keyseq::ui::watched_context.load(std::memory_order_acquire)) {
+    keyseq::ui::EventWatch::RaiseFromWakeup();
   }
   if (const auto next = keyseq::ui::GlibWakeup()) next(context);
 }

@@ -47,7 +47,7 @@ class EventWatch final : public QObject {
 
   /// False only when nothing has become ready since the last Arm(): a full
   /// dispatch would then find nothing to do.
-  bool Waiting() const { return waiting_.load(std::memory_order_acquire); }
+  static bool Waiting() { return waiting_.load(std::memory_order_acquire); }
 
   /// Call right after a full dispatch, on the main thread: takes what the
   /// loop waits on now and watches it.
@@ -58,13 +58,20 @@ class EventWatch final : public QObject {
   /// registering one wakes nothing.
   void Invalidate() { waiting_.store(true, std::memory_order_release); }
 
+  /// Raises the flag; for the wake-up hook, from any thread.
+  static void RaiseFromWakeup() {
+    waiting_.store(true, std::memory_order_release);
+  }
+
   /// True when the fast path is in use (see the class comment).
   bool Active() const { return watcher_ != nullptr; }
 
  private:
   struct Watcher;
 
-  std::atomic<bool> waiting_{true};
+  // Static, so that a wake-up from another thread racing the watch's end
+  // never writes into freed memory. There is one watch at a time.
+  static std::atomic<bool> waiting_;
   std::unique_ptr<Watcher> watcher_;
 };
 
