@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window program end to end, in a real X server with a window manager,
 # driven as a user drives it: place, size and title; START, the title
-# counting, STOP and the files; a move and STOP late in a run; closing
+# counting, STOP and the files; a full run's files byte for byte; a move
+# and STOP late in a run; closing
 # during a run; closing while idle.
 #
 # Usage: window_e2e.sh KEYSEQ KEY_FILE
@@ -170,6 +171,18 @@ check_files "$dir" "$last"
 close_window "$app_window"
 expect_exit "when closed while idle"
 
+# Every sequence file, 0.TXT to 32767.TXT in order, as one stream.
+all_expected_files() {
+  awk '
+    { sub(/\r$/, ""); value[NR - 1] = $0 }
+    END {
+      for (n = 0; n < 32768; n++) {
+        start = n % 16; step = 2 * int(n / 256) + 1
+        for (k = 0; k < 256; k++) printf "%s\r\n", value[(start + k * step) % 256]
+      }
+    }' "$key_file"
+}
+
 # Waits (polling as fast as it can, a run is short) until window `id`'s
 # title is a number above `n`; fails after 60 s.
 title_passes() {
@@ -180,6 +193,23 @@ title_passes() {
   done
   return 1
 }
+
+echo "--- a full run"
+start_keyseq full
+dir=$work/full
+wait_for 30 eval '[[ $(outer_geometry "$app_window") == "433 539 119 124" ]]' ||
+  fail "window at $(outer_geometry "$app_window")"
+xdotool mousemove --window "$app_window" $start_x $start_y click 1
+last=$(settled_title "$app_window") || fail "the title did not settle after the run"
+[[ $last == 32767 ]] || fail "title '$last' after a full run"
+count=$(find "$dir" -name '*.TXT' ! -name KEY.TXT | wc -l)
+((count == 32768)) || fail "$count sequence files after a full run"
+expected=$(all_expected_files | sha256sum)
+written=$(seq 0 32767 | sed "s|.*|$dir/&.TXT|" | xargs cat | sha256sum)
+[[ $written == "$expected" ]] || fail "the files of the full run differ from the expected ones"
+echo "32768 files, byte for byte as expected"
+close_window "$app_window"
+expect_exit "when closed after a full run"
 
 echo "--- a move during a run, STOP late in it"
 start_keyseq late-stop
