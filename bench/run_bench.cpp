@@ -22,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
 #include "platform/file_system.h"
+
+using keyseq::bench::Median;
 
 extern char** environ;
 
@@ -165,11 +168,6 @@ bool SameFiles(const std::string& a, const std::string& b) {
     if (std::system(command.c_str()) != 0) return false;
   }
   return true;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 struct Figures {

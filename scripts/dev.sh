@@ -13,10 +13,11 @@ build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Packages for building and running.
-run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev)
+run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev)
 # And for the tests: a virtual X server with a window manager for the
-# end-to-end test, clang's sanitizer and fuzzer runtimes.
-test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev)
+# end-to-end test, clang's sanitizer and fuzzer runtimes, a session bus for
+# the task bar's progress.
+test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus)
 # And for the Debian package and its checks: the shared-library dependencies,
 # lintian, the desktop entry's validator, the manual page renderer.
 package_packages=(dpkg-dev file lintian desktop-file-utils man-db)

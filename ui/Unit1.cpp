@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <algorithm>
 
 #include "ui/application.h"
 
@@ -39,11 +40,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 void TForm1::Button1Click() {
   if (RunInProgress) return;
   RunInProgress = true;
-  struct EndOfRun {
-    ~EndOfRun() { RunInProgress = false; }
-  } end_of_run;
   FormRunHost host(*this);
+  // Also on an error, before its box is shown.
+  struct EndOfRun {
+    FormRunHost& host;
+    bool completed = false;
+    ~EndOfRun() {
+      host.EndRun(completed);
+      RunInProgress = false;
+    }
+  } end_of_run{host};
+  keyseq::ui::Application::Instance().Taskbar().Begin();
   keyseq::GenerationRun(host, KeyTable, StopRequested);
+  end_of_run.completed = true;
 }
 
 void TForm1::Button2Click() { StopRequested = true; }
@@ -51,8 +60,17 @@ void TForm1::Button2Click() { StopRequested = true; }
 keyseq::LineBuffer& FormRunHost::Lines() { return form_.Memo1->Lines(); }
 
 void FormRunHost::SetTitle(std::string_view title) {
-  keyseq::ui::Application::Instance().SetWindowTitle(
-      form_, QString::fromLatin1(title.data(), qsizetype(title.size())));
+  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
+  application.SetWindowTitle(form_, title);
+  application.Taskbar().Report(files_begun_);
+  ++files_begun_;
+}
+
+void FormRunHost::EndRun(bool completed) {
+  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
+  application.FlushWindowTitle();
+  application.Taskbar().End(completed ? files_begun_
+                                      : std::max(0, files_begun_ - 1));
 }
 
 void FormRunHost::ProcessMessages() {

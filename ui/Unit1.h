@@ -30,7 +30,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 };
 
 /// What a run borrows from a form: the lines of its Memo1, its caption as
-/// the title, and the application's event servicing.
+/// the title, and the application's event servicing. It also tells the
+/// task bar how far the run is.
 class FormRunHost final : public keyseq::RunHost {
  public:
   explicit FormRunHost(TForm1& form) : form_(form) {}
@@ -39,8 +40,15 @@ class FormRunHost final : public keyseq::RunHost {
   void SetTitle(std::string_view title) override;
   void ProcessMessages() override;
 
+  /// The run has ended, by completing (`completed`: its last file is
+  /// written) or by an error: the title shows the last file's number at
+  /// once and the task bar hides its progress.
+  void EndRun(bool completed);
+
  private:
   TForm1& form_;
+  // Files the run has begun: each begins with its title.
+  int files_begun_ = 0;
 };
 
 /// The main window; main() makes it.

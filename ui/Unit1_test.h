@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,37 @@ class Unit1Test : public QObject {
   void closeDuringRunExitsWhenRunEnds_data();
   void closeDuringRunExitsWhenRunEnds();
 
+  void postedEventIsDispatchedAtTheNextLine();
+  void eventPostedFromAnotherThreadIsDispatchedAtTheNextLine();
+  void timerFallingDueDuringRunFires();
+  void readySocketIsServicedDuringRun();
+  void moveAndRepaintDuringRunAreHandled();
+  void titleReachesWindowAtDisplayPace_data();
+  void titleReachesWindowAtDisplayPace();
+  void taskbarProgressClimbsAndHides_data();
+  void taskbarProgressClimbsAndHides();
+  void taskbarWithoutSessionBusDoesNothing();
+
  private:
   std::unique_ptr<QTemporaryDir> scratch_;
   QString previous_directory_;
   std::vector<Box> boxes_;
+};
+
+/// Collects the task bar updates a private session bus carries.
+class LauncherEntryListener : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Update {
+    QString app_uri;
+    double progress;
+    bool visible;
+  };
+  std::vector<Update> updates;
+
+ public slots:
+  void OnUpdate(const QString& app_uri, const QVariantMap& properties);
 };
 
 #endif  // KEYSEQ_UI_UNIT1_TEST_H_

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "ui/event_watch.h"
 #include "ui/locale_text.h"
 #include "ui/xlib_sync.h"
 
@@ -16,6 +17,8 @@
 static void RegisterIconResource() { Q_INIT_RESOURCE(keyseq_icons); }
 
 namespace keyseq::ui {
+
+EventWatch* Application::event_watch_ = nullptr;
 
 namespace {
 
@@ -63,7 +66,13 @@ QString BoxText(const std::exception& error) {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv),
-      title_(TitleOf(QString::fromLocal8Bit(argc > 0 ? argv[0] : ""))) {
+      title_(TitleOf(QString::fromLocal8Bit(argc > 0 ? argv[0] : ""))),
+      watch_(std::make_unique<EventWatch>()) {
+  event_watch_ = watch_.get();
+  title_timer_.setSingleShot(true);
+  title_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&title_timer_, &QTimer::timeout, this,
+          &Application::ShowWaitingTitle);
   // The window system learns the program's name from these: the class part
   // of WM_CLASS is the application name, the instance part RESOURCE_NAME
   // unless the user set it.
@@ -74,6 +83,8 @@ Application::Application(int& argc, char** argv)
   setDesktopFileName(QLatin1String(kDesktopFileName));
   setWindowIcon(ProgramIcon());
 }
+
+Application::~Application() { event_watch_ = nullptr; }
 
 Application& Application::Instance() {
   return *static_cast<Application*>(QCoreApplication::instance());
@@ -103,13 +114,52 @@ void Application::SetMainForm(QWidget* form) {
   form->installEventFilter(this);
 }
 
-void Application::ProcessMessages() { QCoreApplication::processEvents(); }
+void Application::ProcessMessages() {
+  EventWatch* watch = event_watch_;
+  if (watch != nullptr && !watch->Waiting()) return;
+  QCoreApplication::processEvents();
+  if (watch != nullptr) watch->Arm();
+}
 
-void Application::SetWindowTitle(QWidget& window, const QString& title) {
+bool Application::FastServicing() const { return watch_->Active(); }
+
+void Application::SetWindowTitle(QWidget& window, std::string_view title) {
+  if (titled_window_ != &window) {
+    FlushWindowTitle();
+    titled_window_ = &window;
+  }
+  waiting_title_ = title;
+  title_waiting_ = true;
+  // While the timer runs, it shows the newest title when it fires.
+  if (title_timer_.isActive()) return;
+  const auto since = std::chrono::steady_clock::now() - title_shown_at_;
+  if (since >= title_interval_) {
+    ShowWaitingTitle();
+  } else {
+    title_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
+        title_interval_ - since));
+    watch_->Invalidate();
+  }
+}
+
+void Application::FlushWindowTitle() {
+  title_timer_.stop();
+  ShowWaitingTitle();
+}
+
+void Application::ShowWaitingTitle() {
+  if (!title_waiting_) return;
+  title_waiting_ = false;
+  if (titled_window_ == nullptr) return;
   // One round trip per 1,024 changes: Xlib's records of them stay below
   // 40 KiB, and the round trips cost nothing a user could see.
   constexpr unsigned kChangesPerSync = 1024;
-  window.setWindowTitle(title);
+  titled_window_->setWindowTitle(QString::fromLatin1(
+      waiting_title_.data(), qsizetype(waiting_title_.size())));
+  // Whatever the change set off (the title's signal, its events) may have
+  // started a timer.
+  watch_->Invalidate();
+  title_shown_at_ = std::chrono::steady_clock::now();
   if (++title_changes_ % kChangesPerSync == 0) SyncXlib();
 }
 

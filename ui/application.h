@@ -8,11 +8,20 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/taskbar_progress.h"
 
 namespace keyseq::ui {
+
+class EventWatch;
 
 /// The program's application object. Beyond QApplication it keeps the
 /// application title, runs the window's click handlers through its own
@@ -28,7 +37,14 @@ class Application final : public QApplication {
   /// read it and close it. The box belongs to the application.
   using ErrorBoxObserver = std::function<void(QMessageBox& box)>;
 
+  /// How often at most a title reaches the window system during a run: as
+  /// often as a display shows it. A window manager redraws the frame for
+  /// each change, and one flooded with them falls behind and holds back the
+  /// user's clicks.
+  static constexpr std::chrono::nanoseconds kTitleInterval{16'666'667};
+
   Application(int& argc, char** argv);
+  ~Application() override;
 
   /// The one Application; the process must have made it.
   static Application& Instance();
@@ -49,13 +65,32 @@ class Application final : public QApplication {
   void SetMainForm(QWidget* form);
 
   /// Dispatches every event waiting now and returns without waiting for
-  /// new ones.
+  /// new ones. When nothing is waiting (see EventWatch) it returns at once.
   static void ProcessMessages();
 
-  /// Shows `title` as the title of `window`. Keeps the memory that the
-  /// window system's client library spends on title changes bounded, so a
-  /// run's 32,768 changes do not make the program grow.
-  void SetWindowTitle(QWidget& window, const QString& title);
+  /// Makes `title`, Latin-1 text, the title of `window`. The window system
+  /// sees it at once when the last title it saw is older than the title
+  /// interval, otherwise when the interval has passed (at a later
+  /// servicing), unless a newer title has replaced it by then;
+  /// FlushWindowTitle() shows it at once. A title held back costs no
+  /// allocation. Keeps the memory that the window system's client library
+  /// spends on title changes bounded.
+  void SetWindowTitle(QWidget& window, std::string_view title);
+
+  /// Shows the title waiting for its interval now, if there is one.
+  void FlushWindowTitle();
+
+  /// Replaces the title interval (kTitleInterval by default); zero shows
+  /// every title at once.
+  void SetTitleInterval(std::chrono::nanoseconds interval) {
+    title_interval_ = interval;
+  }
+
+  /// The run's progress on the task bar entry.
+  TaskbarProgress& Taskbar() { return taskbar_; }
+
+  /// True when event servicing takes the fast path when nothing waits.
+  bool FastServicing() const;
 
   /// Runs `handler` as the dispatch of one user event. An exception that
   /// ends it is shown in the error box and goes no further.
@@ -82,7 +117,22 @@ class Application final : public QApplication {
   // put a frame around it; does nothing while there is none.
   void FitFrameToOuterSize();
 
+  // Shows the waiting title, if any.
+  void ShowWaitingTitle();
+
+  // The watch of the main thread's loop; the servicing reads it without
+  // going through the instance.
+  static EventWatch* event_watch_;
+
   QString title_;
+  std::unique_ptr<EventWatch> watch_;
+  TaskbarProgress taskbar_;
+  std::chrono::nanoseconds title_interval_ = kTitleInterval;
+  QTimer title_timer_;
+  QPointer<QWidget> titled_window_;
+  std::string waiting_title_;
+  bool title_waiting_ = false;
+  std::chrono::steady_clock::time_point title_shown_at_;
   QPointer<QWidget> main_form_;
   QSize outer_size_;
   bool frame_fitted_ = false;

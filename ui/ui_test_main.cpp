@@ -1,12 +1,62 @@
 // Runs the window's Qt tests in one Application, as keyseq runs its window.
+//
+//   ui_tests [QTest options]              every test function
+//   ui_tests [QTest options] FUNCTION...  only those (FUNCTION[:ROW] too)
+//
+// Each test object is given QTest's options and only the functions that are
+// its own, and is left out when functions are named and none is its own.
 
+#include <QByteArray>
 #include <QTest>
 #include <QtGlobal>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "ui/Unit1_test.h"
 #include "ui/application.h"
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
+
+namespace {
+
+// QTest's options that take the next argument as their value.
+bool TakesValue(const char* option) {
+  static const std::set<std::string> options = {
+      "-o", "-maxwarnings", "-eventdelay", "-keydelay", "-mousedelay",
+      "-seed", "-platform"};
+  return options.count(option) != 0;
+}
+
+bool HasFunction(const QObject& test, const char* argument) {
+  QByteArray name(argument);
+  const qsizetype row = name.indexOf(':');
+  if (row >= 0) name.truncate(row);
+  return test.metaObject()->indexOfMethod(name + "()") >= 0;
+}
+
+// Runs `test` with the options in `argv` and those of its functions that
+// `argv` names, or all of them when it names none.
+int Run(QObject& test, int argc, char** argv) {
+  std::vector<char*> own{argv[0]};
+  bool functions_named = false;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      own.push_back(argv[i]);
+      if (TakesValue(argv[i]) && i + 1 < argc) own.push_back(argv[++i]);
+      continue;
+    }
+    functions_named = true;
+    if (HasFunction(test, argv[i])) own.push_back(argv[i]);
+  }
+  const bool has_own = std::any_of(own.begin() + 1, own.end(),
+                                   [](const char* a) { return a[0] != '-'; });
+  if (functions_named && !has_own) return 0;
+  return QTest::qExec(&test, int(own.size()), own.data());
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // The tests need no display; CTest sets the same.
@@ -17,15 +67,15 @@ int main(int argc, char* argv[]) {
   int status = 0;
   {
     ApplicationTest test;
-    status |= QTest::qExec(&test, argc, argv);
+    status |= Run(test, argc, argv);
   }
   {
     CommandLineTest test;
-    status |= QTest::qExec(&test, argc, argv);
+    status |= Run(test, argc, argv);
   }
   {
     Unit1Test test;
-    status |= QTest::qExec(&test, argc, argv);
+    status |= Run(test, argc, argv);
   }
   return status;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window program end to end, in a real X server with a window manager,
 # driven as a user drives it: place, size and title; START, the title
-# counting, STOP and the files; closing during a run; closing while idle.
+# counting, STOP and the files; a full run's files byte for byte; a move
+# and STOP late in a run; closing
+# during a run; closing while idle.
 #
 # Usage: window_e2e.sh KEYSEQ KEY_FILE
 # Exits 0 on success, 1 on failure, 77 (skipped) when Xvfb is missing.
@@ -168,6 +170,81 @@ echo "stopped at file $last"
 check_files "$dir" "$last"
 close_window "$app_window"
 expect_exit "when closed while idle"
+
+# Every sequence file, 0.TXT to 32767.TXT in order, as one stream.
+all_expected_files() {
+  awk '
+    { sub(/\r$/, ""); value[NR - 1] = $0 }
+    END {
+      for (n = 0; n < 32768; n++) {
+        start = n % 16; step = 2 * int(n / 256) + 1
+        for (k = 0; k < 256; k++) printf "%s\r\n", value[(start + k * step) % 256]
+      }
+    }' "$key_file"
+}
+
+# Waits (polling as fast as it can, a run is short) until window `id`'s
+# title is a number above `n`; fails after 60 s.
+title_passes() {
+  local id=$1 n=$2 deadline=$((SECONDS + 60)) title
+  while ((SECONDS < deadline)); do
+    title=$(title_of "$id")
+    [[ $title =~ ^[0-9]+$ ]] && ((title > n)) && return 0
+  done
+  return 1
+}
+
+echo "--- a full run"
+start_keyseq full
+dir=$work/full
+wait_for 30 eval '[[ $(outer_geometry "$app_window") == "433 539 119 124" ]]' ||
+  fail "window at $(outer_geometry "$app_window")"
+xdotool mousemove --window "$app_window" $start_x $start_y click 1
+last=$(settled_title "$app_window") || fail "the title did not settle after the run"
+[[ $last == 32767 ]] || fail "title '$last' after a full run"
+count=$(find "$dir" -name '*.TXT' ! -name KEY.TXT | wc -l)
+((count == 32768)) || fail "$count sequence files after a full run"
+expected=$(all_expected_files | sha256sum)
+written=$(seq 0 32767 | sed "s|.*|$dir/&.TXT|" | xargs cat | sha256sum)
+[[ $written == "$expected" ]] || fail "the files of the full run differ from the expected ones"
+echo "32768 files, byte for byte as expected"
+close_window "$app_window"
+expect_exit "when closed after a full run"
+
+echo "--- a move during a run, STOP late in it"
+start_keyseq late-stop
+dir=$work/late-stop
+wait_for 30 eval '[[ $(outer_geometry "$app_window") == "433 539 119 124" ]]' ||
+  fail "window at $(outer_geometry "$app_window")"
+xdotool mousemove --window "$app_window" $start_x $start_y click 1
+title_passes "$app_window" 2000 || fail "title did not pass 2000: '$(title_of "$app_window")'"
+xdotool windowmove "$app_window" 200 150
+# The window manager answers the move while the run goes on.
+moved=""
+for ((i = 0; i < 400; i++)); do
+  geometry=$(outer_geometry "$app_window")
+  if [[ $geometry != "433 539 "* ]]; then
+    moved=$(title_of "$app_window")
+    break
+  fi
+done
+[[ -n $moved ]] || fail "the window did not move during the run"
+((moved < 30000)) || fail "the move was answered only at file $moved"
+title_passes "$app_window" 24000 || fail "title did not pass 24000: '$(title_of "$app_window")'"
+clicked_at=$(date +%s.%N)
+xdotool mousemove --window "$app_window" $stop_x $stop_y click 1
+last=$(settled_title "$app_window") || fail "the title did not settle after STOP"
+[[ $last =~ ^[0-9]+$ ]] || fail "title '$last' after STOP"
+((last < 32767)) || fail "STOP clicked late in the run did not stop it"
+check_files "$dir" "$last"
+# The last file was written within a fraction of a second of the click.
+written_at=$(stat -c %.9Y "$dir/$last.TXT")
+awk -v c="$clicked_at" -v w="$written_at" 'BEGIN { exit !(w - c < 0.5) }' ||
+  fail "the last file came $(awk -v c="$clicked_at" -v w="$written_at" 'BEGIN { print w - c }') s after STOP"
+echo "moved at file $moved, stopped at file $last," \
+  "$(awk -v c="$clicked_at" -v w="$written_at" 'BEGIN { printf "%.3f", w - c }') s after the click"
+close_window "$app_window"
+expect_exit "when closed after STOP"
 
 echo "--- closing during a run"
 start_keyseq close-during-run

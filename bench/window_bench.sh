@@ -1,27 +1,28 @@
 #!/usr/bin/env bash
 # The window's benchmark, side by side: window_bench offscreen and under
-# Xvfb with openbox (a headless run, full window runs, the bare cost of an
-# event servicing and of a title change, the gaps between servicings, the
-# peak RSS), then the real keyseq under Xvfb, its peak RSS at file 1,000
-# and at the end of a full run. The runs write into FOLDER, on the disk to
-# measure (default: BUILD/window-bench), removed afterwards.
+# Xvfb with openbox (headless and full window runs in alternating rounds,
+# the bare cost of an event servicing and of a title change, the gaps
+# between servicings, the peak RSS), then the real keyseq under Xvfb, its
+# peak RSS at file 1,000 and at the end of a full run. The runs write into
+# FOLDER, on the disk to measure (default: BUILD/window-bench), removed
+# afterwards.
 #
-# Usage: ui/window_bench.sh [BUILD] [REPEATS] [FOLDER]   (default BUILD: build)
+# Usage: bench/window_bench.sh [BUILD] [ROUNDS] [FOLDER]   (default BUILD: build)
 
 set -eu
 set -o pipefail
 repo=$(dirname "$(dirname "$(realpath "$0")")")
 build=$(realpath "${1:-$repo/build}")
-repeats=${2:-3}
+rounds=${2:-5}
 folder=${3:-$build/window-bench}
-bench=$build/ui/window_bench
+bench=$build/bench/window_bench
 keyseq=$build/ui/keyseq
 for tool in Xvfb openbox xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 [[ -x $bench && -x $keyseq ]] || { echo "build $bench and $keyseq first" >&2; exit 1; }
 
-# shellcheck source=e2e/x_session.sh
+# shellcheck source=../ui/e2e/x_session.sh
 source "$repo/ui/e2e/x_session.sh"
 rm -rf "$folder"
 mkdir -p "$folder"
@@ -34,14 +35,14 @@ finish() {
 }
 trap finish EXIT
 
-echo "window_bench offscreen ($repeats repeats)..." >&2
-QT_QPA_PLATFORM=offscreen "$bench" "$folder/offscreen" "$repeats" >"$logs/offscreen" 2>"$logs/offscreen.err" ||
+echo "window_bench offscreen ($rounds rounds)..." >&2
+QT_QPA_PLATFORM=offscreen "$bench" "$folder/offscreen" "$rounds" >"$logs/offscreen" 2>"$logs/offscreen.err" ||
   { cat "$logs/offscreen.err" >&2; exit 1; }
 rm -rf "$folder/offscreen"
 
-echo "window_bench under Xvfb ($repeats repeats)..." >&2
+echo "window_bench under Xvfb ($rounds rounds)..." >&2
 start_x_session "$logs"
-QT_QPA_PLATFORM=xcb "$bench" "$folder/xvfb" "$repeats" >"$logs/xvfb" 2>"$logs/xvfb.err" ||
+QT_QPA_PLATFORM=xcb "$bench" "$folder/xvfb" "$rounds" >"$logs/xvfb" 2>"$logs/xvfb.err" ||
   { cat "$logs/xvfb.err" >&2; exit 1; }
 rm -rf "$folder/xvfb"
 stop_x_session
@@ -80,17 +81,18 @@ row() {
   printf '%-34s %14s %14s\n' "$1" "$(figure "$1" "$logs/offscreen")" "$(figure "$1" "$logs/xvfb")"
 }
 printf '%-34s %14s %14s\n' "" offscreen Xvfb
-for name in bare_servicing_ns bare_title_change_ns headless_run_s window_run_s \
-  window_extra_s bare_servicings_and_titles_s window_extra_over_bare \
-  median_bare_servicing_ns median_window_run_s median_window_extra_over_bare \
+for name in headless_run_s window_run_s window_over_headless best_headless_run_s \
+  best_window_run_s servicing_idle_ns title_change_shown_ns \
+  title_change_shown_cpu_ns title_change_held_ns title_change_held_cpu_ns \
   timed_window_run_s servicings gap_p50_us gap_p99_us gap_p999_us \
-  gap_longest_us peak_rss_at_file_1000_kib peak_rss_at_end_kib; do
+  gap_longest_us peak_rss_at_file_1000_kib peak_rss_at_end_kib timer_late_median_us timer_late_max_us fast_servicing rounds; do
   row "$name"
 done
 echo
 echo "keyseq itself under Xvfb: full run in about ${program_seconds} s;" \
   "peak RSS ${program_rss_1000} KiB at file 1000, ${program_rss_end} KiB at the end"
 echo
-echo "Run figures are the best of the repeats (medians marked)."
-echo "Targets: window_extra_over_bare <= 1.2; gap_p999_us < 1000;" \
-  "peak RSS at the end equal to that at file 1000."
+echo "Run times are medians of the rounds (best_ marks the least disturbed);" \
+  "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+echo "Targets: window_over_headless <= 2 under Xvfb; servicing_idle_ns < 50;" \
+  "gap_p999_us < 100; peak RSS at the end equal to that at file 1000."

@@ -1,14 +1,18 @@
 // What the window costs a run. In one process, on the platform Qt is given
-// (QT_QPA_PLATFORM): a headless run (keyseq-cli's host), full window runs
-// started by a click on START, the bare cost of one event servicing with
-// nothing pending and of one title change, the gaps between two event
-// servicings during a window run, and the peak RSS at file 1,000 and at
-// the end. Prints one "name value" line per figure; ui/window_bench.sh runs
-// it offscreen and under Xvfb and puts the figures side by side.
+// (QT_QPA_PLATFORM): headless runs (a host that lends the run its lines and
+// nothing else) and full window runs started by a click on START, in
+// alternating rounds; the bare cost of one event servicing with nothing
+// waiting, of one title change that reaches the window system and of one
+// the title interval holds back; the gaps between two event servicings
+// during a window run; the peak RSS at file 1,000 and at the end. Prints
+// one "name value" line per figure, the run times as medians of the
+// rounds; bench/window_bench.sh runs it offscreen and under Xvfb and puts
+// the figures side by side.
 //
-// Usage: window_bench FOLDER [REPEATS]   (FOLDER: on the disk to measure)
+// Usage: window_bench FOLDER [ROUNDS]   (FOLDER: on the disk to measure)
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -30,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/terminal_host.h"
+#include "bench/median.h"
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
 #include "platform/conversions.h"
@@ -39,14 +43,20 @@
 
 namespace {
 
+using keyseq::bench::Median;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kLinesPerRun = 256.0 * keyseq::kSequenceFileCount;
 constexpr int kBareServicings = 1'000'000;
 constexpr int kBareTitleChanges = 4096;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The process's peak resident set so far (VmHWM), in KiB. Reads into a
@@ -110,6 +120,7 @@ class TimedWindowHost final : public keyseq::RunHost {
   TimedWindowHost(TForm1& form, GapRecorder& gaps)
       : window_(form), gaps_(gaps) {}
   keyseq::LineBuffer& Lines() override { return window_.Lines(); }
+  void EndRun(bool completed) { window_.EndRun(completed); }
   void SetTitle(std::string_view title) override {
     window_.SetTitle(title);
     if (title == "1000") peak_rss_at_1000_kib = PeakRssKib();
@@ -125,13 +136,28 @@ class TimedWindowHost final : public keyseq::RunHost {
   GapRecorder& gaps_;
 };
 
+// The run without a window: its lines, a title nobody sees, and a
+// servicing that reads one flag, as a terminal's host does.
+class HeadlessHost final : public keyseq::RunHost {
+ public:
+  keyseq::LineBuffer& Lines() override { return lines_; }
+  void SetTitle(std::string_view) override {}
+  void ProcessMessages() override {
+    if (stop_signal_ != 0) StopRequested = true;
+  }
+
+ private:
+  keyseq::LineBuffer lines_;
+  volatile int stop_signal_ = 0;
+};
+
 void Print(const char* name, double value) {
   std::printf("%s %.6g\n", name, value);
   std::fflush(stdout);
 }
 
 double HeadlessRun() {
-  keyseq::cli::TerminalHost host(StopRequested, nullptr);
+  HeadlessHost host;
   const auto start = Clock::now();
   keyseq::GenerationRun(host, KeyTable, StopRequested);
   return SecondsSince(start);
@@ -151,28 +177,60 @@ double BareServicingNs() {
   return SecondsSince(start) * 1e9 / kBareServicings;
 }
 
-// A few thousand changes at a time: a window manager redraws the frame for
-// each, and given tens of thousands at once it would still be busy with
-// them during the runs measured next.
-double BareTitleChangeNs() {
+// How late a timer fires when nothing else wakes the loop: servicings in
+// a tight loop, as a run's lines make them, with a 2 ms timer started from
+// a posted event, as a handler would start it. The lateness of each of
+// `count` timers, in microseconds, past the time it fell due.
+std::vector<double> TimerLatenessUs(int count) {
+  std::vector<double> lateness;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  Clock::time_point due;
+  bool fired = false;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    lateness.push_back(
+        std::chrono::duration<double, std::micro>(Clock::now() - due).count());
+    fired = true;
+  });
+  for (int i = 0; i < count; ++i) {
+    fired = false;
+    QTimer::singleShot(0, Form1, [&] {
+      due = Clock::now() + std::chrono::milliseconds(2);
+      timer.start(2);
+    });
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    while (!fired && Clock::now() < give_up) {
+      keyseq::ui::Application::ProcessMessages();
+    }
+  }
+  return lateness;
+}
+
+// A title change through the run's own path, with `interval` as the
+// title interval: zero measures a change that reaches the window system,
+// the default one that the interval holds back. A few thousand changes at
+// a time: a window manager redraws the frame for each, and given tens of
+// thousands at once it would still be busy with them during the runs
+// measured next.
+// `cpu_ns` receives this thread's own processor time per change, without
+// the time the window system's processes took from it.
+double BareTitleChangeNs(std::chrono::nanoseconds interval, double* cpu_ns) {
+  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
+  application.SetTitleInterval(interval);
   FormRunHost host(*Form1);
+  const double cpu_start = ThreadCpuSeconds();
   const auto start = Clock::now();
   for (std::int32_t n = 0; n < kBareTitleChanges; ++n) {
     host.SetTitle(keyseq::DecimalText(n).view());
   }
   const double ns = SecondsSince(start) * 1e9 / kBareTitleChanges;
+  *cpu_ns = (ThreadCpuSeconds() - cpu_start) * 1e9 / kBareTitleChanges;
+  application.SetTitleInterval(keyseq::ui::Application::kTitleInterval);
   host.SetTitle("Form1");
+  application.FlushWindowTitle();
   QTest::qWait(2000);
   return ns;
-}
-
-double Best(const std::vector<double>& values) {
-  return *std::min_element(values.begin(), values.end());
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -180,10 +238,10 @@ double Median(std::vector<double> values) {
 int main(int argc, char* argv[]) {
   keyseq::ui::Application application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_bench FOLDER [REPEATS]\n");
+    std::fprintf(stderr, "usage: window_bench FOLDER [ROUNDS]\n");
     return 2;
   }
-  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   if (!QDir().mkpath(QString::fromLocal8Bit(argv[1])) ||
       !QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "window_bench: cannot use folder %s\n", argv[1]);
@@ -223,6 +281,7 @@ int main(int argc, char* argv[]) {
   TimedWindowHost timed(*Form1, gaps);
   const auto start = Clock::now();
   keyseq::GenerationRun(timed, KeyTable, StopRequested);
+  timed.EndRun(true);
   Print("timed_window_run_s", SecondsSince(start));
   const long peak_at_end = PeakRssKib();
   Print("servicings", double(gaps.count()));
@@ -232,40 +291,53 @@ int main(int argc, char* argv[]) {
   Print("gap_longest_us", gaps.LongestUs());
   Print("peak_rss_at_file_1000_kib", double(timed.peak_rss_at_1000_kib));
   Print("peak_rss_at_end_kib", double(peak_at_end));
+  Print("fast_servicing", application.FastServicing() ? 1 : 0);
+  {
+    std::vector<double> lateness = TimerLatenessUs(50);
+    if (!lateness.empty()) {
+      Print("timer_late_median_us", Median(lateness));
+      Print("timer_late_max_us",
+            *std::max_element(lateness.begin(), lateness.end()));
+    }
+  }
 
-  // Side by side, each run replacing the files of the one before, the bare
-  // servicing measured next to each pair.
-  std::vector<double> servicing, headless, window, title;
-  for (int i = 0; i < repeats && !failed; ++i) {
+  // Rounds of a headless and a window run, their order alternating so that
+  // a drift of the machine falls on both alike, each run replacing the
+  // files of the one before; the bare servicing measured in each round.
+  std::vector<double> servicing, headless, window, title_shown, title_held,
+      title_shown_cpu, title_held_cpu;
+  for (int i = 0; i < rounds && !failed; ++i) {
     servicing.push_back(BareServicingNs());
-    headless.push_back(HeadlessRun());
-    window.push_back(WindowRun());
+    if (i % 2 == 0) {
+      headless.push_back(HeadlessRun());
+      window.push_back(WindowRun());
+    } else {
+      window.push_back(WindowRun());
+      headless.push_back(HeadlessRun());
+    }
   }
   if (failed) return 1;
-  for (int i = 0; i < 3; ++i) title.push_back(BareTitleChangeNs());
-  // Best of the repeats: on a shared machine the least disturbed figure is
-  // the closest to the cost itself. The medians are printed beside them.
-  const auto bare_s = [](double servicing_ns, double title_ns) {
-    return (kLinesPerRun * servicing_ns +
-            keyseq::kSequenceFileCount * title_ns) /
-           1e9;
-  };
-  const double servicing_ns = Best(servicing);
-  const double title_ns = Best(title);
-  const double headless_s = Best(headless);
-  const double window_s = Best(window);
-  Print("bare_servicing_ns", servicing_ns);
-  Print("bare_title_change_ns", title_ns);
+  for (int i = 0; i < 3; ++i) {
+    double cpu_ns = 0;
+    title_shown.push_back(
+        BareTitleChangeNs(std::chrono::nanoseconds::zero(), &cpu_ns));
+    title_shown_cpu.push_back(cpu_ns);
+    title_held.push_back(
+        BareTitleChangeNs(keyseq::ui::Application::kTitleInterval, &cpu_ns));
+    title_held_cpu.push_back(cpu_ns);
+  }
+  const double headless_s = Median(headless);
+  const double window_s = Median(window);
+  Print("rounds", double(rounds));
+  Print("servicing_idle_ns", Median(servicing));
+  Print("title_change_shown_ns", Median(title_shown));
+  Print("title_change_shown_cpu_ns", Median(title_shown_cpu));
+  Print("title_change_held_ns", Median(title_held));
+  Print("title_change_held_cpu_ns", Median(title_held_cpu));
   Print("headless_run_s", headless_s);
   Print("window_run_s", window_s);
-  Print("window_extra_s", window_s - headless_s);
-  Print("bare_servicings_and_titles_s", bare_s(servicing_ns, title_ns));
-  Print("window_extra_over_bare",
-        (window_s - headless_s) / bare_s(servicing_ns, title_ns));
-  Print("median_bare_servicing_ns", Median(servicing));
-  Print("median_window_run_s", Median(window));
-  Print("median_window_extra_over_bare",
-        (Median(window) - Median(headless)) /
-            bare_s(Median(servicing), Median(title)));
+  Print("window_over_headless", window_s / headless_s);
+  Print("best_headless_run_s", *std::min_element(headless.begin(), headless.end()));
+  Print("best_window_run_s", *std::min_element(window.begin(), window.end()));
   return 0;
 }
