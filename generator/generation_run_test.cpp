@@ -8,6 +8,7 @@
 #include "tests/support/run_host_fake.h"
 #include "generator/sequence_file.h"
 #include "platform/exceptions.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/key_texts.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_dir.h"

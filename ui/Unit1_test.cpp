@@ -27,6 +27,7 @@
 #include "ui/Unit1.h"
 #include "generator/sequence_file.h"
 #include "ui/application.h"
+#include "tests/support/key_texts.h"
 #include "ui/taskbar_progress.h"
 
 namespace {
@@ -35,19 +36,12 @@ keyseq::ui::Application& App() { return keyseq::ui::Application::Instance(); }
 
 // The key file with the values 0 to 255 in order, one per line.
 QByteArray IdentityKey() {
-  QByteArray text;
-  for (int v = 0; v < 256; ++v) text += QByteArray::number(v) + "\r\n";
-  return text;
+  return QByteArray::fromStdString(keyseq::testing::IdentityKeyText());
 }
 
 // Sequence file n as a run over the identity key writes it.
 QByteArray ExpectedFile(int n) {
-  QByteArray text;
-  const int step = 2 * (n / 256) + 1;
-  for (int k = 0; k < 256; ++k) {
-    text += QByteArray::number(((n & 0x0F) + k * step) % 256) + "\r\n";
-  }
-  return text;
+  return QByteArray::fromStdString(keyseq::testing::ExpectedSequenceFile(n));
 }
 
 QString FileName(int n) { return QString::number(n) + QStringLiteral(".TXT"); }

@@ -29,6 +29,7 @@
 #include "platform/line_buffer.h"
 #include "tests/support/child_holder.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"

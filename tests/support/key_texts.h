@@ -38,14 +38,6 @@ using KeyEntryFunction = std::function<std::int32_t(int)>;
 /// CR LF. Without `entry`, the identity table.
 std::string ExpectedSequenceFile(int n, const KeyEntryFunction& entry = {});
 
-/// Checks that file `name` holds exactly `expected`: a gtest failure that
-/// names the file and the first differing byte otherwise (the texts are
-/// too long to print whole).
-void ExpectFileHolds(const std::string& name, const std::string& expected);
-
-/// Checks that sequence files 0 to `last` hold what `entry` gives them.
-void ExpectSequenceFilesUpTo(int last, const KeyEntryFunction& entry = {});
-
 }  // namespace keyseq::testing
 
 #endif  // KEYSEQ_TESTS_SUPPORT_KEY_TEXTS_H_
