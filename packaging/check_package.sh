@@ -19,6 +19,11 @@ deb=$(realpath "$1")
 reference=$(realpath "$2")
 key=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-package-XXXXXX")
+# Qt makes a runtime folder in TMPDIR where XDG_RUNTIME_DIR is unset.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }

@@ -28,6 +28,11 @@ done
 source "$here/x_session.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-e2e-XXXXXX")
+# Qt makes a runtime folder in TMPDIR where XDG_RUNTIME_DIR is unset.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 app_pids=()
 finish() {
   local pid
