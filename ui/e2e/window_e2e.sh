@@ -271,4 +271,24 @@ last=$(find "$dir" -name '*.TXT' ! -name KEY.TXT | sed 's|.*/||; s|\.TXT$||' | s
 echo "closed at file $closed_at, exited after file $last"
 check_files "$dir" "$last"
 
+echo "--- started with stderr closed"
+# The display connection must not take descriptor 2: Qt's warnings (here the
+# one about a missing XDG_RUNTIME_DIR) would go into it and the window would
+# never show.
+dir=$work/closed-descriptors
+mkdir -p "$dir"
+cp "$key_file" "$dir/KEY.TXT"
+(cd "$dir" && exec env -u XDG_RUNTIME_DIR TMPDIR="$work" "$keyseq" 2>&-) &
+app_pid=$!
+app_pids+=("$app_pid")
+app_window=$(window_of "$app_pid" 30)
+[[ -n $app_window ]] || fail "no window appeared with descriptor 2 closed"
+xdotool mousemove --window "$app_window" $start_x $start_y click 1
+wait_for 120 title_above "$app_window" 40 || fail "title did not pass 40"
+xdotool mousemove --window "$app_window" $stop_x $stop_y click 1
+last=$(settled_title "$app_window") || fail "the title did not settle after STOP"
+check_files "$dir" "$last"
+close_window "$app_window"
+expect_exit "when closed, started with stderr closed"
+
 echo "PASS"
