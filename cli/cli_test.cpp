@@ -6,7 +6,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +33,7 @@
 #include "platform/exceptions.h"
 #include "tests/support/child_holder.h"
 #include "tests/support/key_texts.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq::cli {
@@ -373,12 +373,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A file system that fills up: a small tmpfs, which binds root too.
 TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   ::mkdir("small", 0755);
-  if (::mount("tmpfs", "small", "tmpfs", 0, "size=32k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  keyseq::testing::PrivateMounts mounts;
+  if (!mounts.MountTmpfs("small", 32 * 1024)) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
   }
-  struct Unmount {
-    ~Unmount() { ::umount2("small", MNT_DETACH); }
-  } unmount;
   WriteText("small/KEY.TXT", IdentityKeyText());
   Outcome outcome = Run({"-C", "small"});
   EXPECT_EQ(outcome.exit_code, 1);

@@ -34,8 +34,22 @@ ReadError::ReadError(std::string cause)
 
 CapacityError::CapacityError() : Error("Text exceeds memo capacity") {}
 
+namespace {
+
+constexpr std::string_view kBeforeText = "'";
+constexpr std::string_view kAfterText = "' is not a valid integer value";
+
+}  // namespace
+
 ConvertError::ConvertError(std::string_view text)
-    : Error(Concat("'", text, "' is not a valid integer value")) {}
+    : Error(Concat(kBeforeText, text, kAfterText)) {}
+
+std::string_view ConvertError::text() const {
+  const std::string_view message = what();
+  return message.substr(kBeforeText.size(), message.size() -
+                                                kBeforeText.size() -
+                                                kAfterText.size());
+}
 
 std::string WithFullStop(std::string_view message) {
   std::string shown(message);

@@ -69,6 +69,10 @@ class CapacityError : public Error {
 class ConvertError : public Error {
  public:
   explicit ConvertError(std::string_view text);
+
+  /// The text that is not an integer, where it stands inside what(): a
+  /// display may show part of a long one without copying the message.
+  std::string_view text() const;
 };
 
 /// The message as an error display shows it: a full stop is added when the

@@ -33,10 +33,10 @@ class FileSystem {
   /// the name is a symbolic link (followed never, dangling or not), the file
   /// has other names (hard links), or it is the file that the name given to
   /// the last ReadFile still leads to, reached under whatever name: a run
-  /// reads its key file first, so it never overwrites its key. Throws WriteError when the write does not take all
-  /// bytes; the file then keeps whatever part reached it (and, should the
-  /// file refuse to be cut back, old bytes after that part, as the cause
-  /// then says).
+  /// reads its key file first, so it never overwrites its key. Throws
+  /// WriteError when the write does not take all bytes; the file then keeps
+  /// whatever part reached it (and, should the file refuse to be cut back,
+  /// old bytes after that part, as the cause then says).
   virtual void WriteFile(const std::string& name, std::string_view content) = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "tests/support/child_holder.h"
+#include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
 

@@ -44,20 +44,13 @@ constexpr qsizetype kShownLineCharacters = 200;
 // The text of the box for `error`: its message with the full stop, decoded.
 QString BoxText(const std::exception& error) {
   const std::string_view message = error.what();
-  if (dynamic_cast<const ConvertError*>(&error)) {
-    // The line's text sits where a marker sits in the same message about it.
-    const std::string probe = ConvertError("\x01").what();
-    const std::string_view before(probe.data(), probe.find('\x01'));
-    const std::string_view after = std::string_view(probe).substr(before.size() + 1);
-    if (message.size() > before.size() + after.size() + kShownLineCharacters &&
-        message.substr(0, before.size()) == before &&
-        message.substr(message.size() - after.size()) == after) {
-      const std::string_view line = message.substr(
-          before.size(), message.size() - before.size() - after.size());
-      return DecodeLocaleText(before) +
-             DecodeLocaleTextStart(line, kShownLineCharacters) +
-             DecodeLocaleText(WithFullStop(after));
-    }
+  const auto* convert = dynamic_cast<const ConvertError*>(&error);
+  if (convert != nullptr && convert->text().size() > kShownLineCharacters) {
+    const std::string_view line = convert->text();
+    const std::size_t line_start = std::size_t(line.data() - message.data());
+    return DecodeLocaleText(message.substr(0, line_start)) +
+           DecodeLocaleTextStart(line, kShownLineCharacters) +
+           DecodeLocaleText(WithFullStop(message.substr(line_start + line.size())));
   }
   return DecodeLocaleText(WithFullStop(message));
 }

@@ -3,10 +3,6 @@
 
 #include <string>
 
-// The key texts were declared here once; callers that look for them here
-// still find them.
-#include "tests/support/key_texts.h"
-
 namespace keyseq::testing {
 
 /// A fresh empty folder that becomes the working directory for its
