@@ -1,6 +1,10 @@
 #!/bin/bash
 # Checks the Debian package as a user and a packager would meet it:
-#  - lintian reports no error (its whole report is printed);
+#  - lintian reports no error and no warning, pedantic, on the .changes
+#    beside DEB, so on the source package, DEB and its -dbgsym package (its
+#    whole report is printed);
+#  - the -dbgsym package beside DEB holds the debug information of both
+#    programs, found by their build ids;
 #  - the control fields: Depends from the linked libraries and the Qt
 #    platform plugins, Recommends the Wayland plugin, the version that of
 #    the Debian changelog it carries;
@@ -29,10 +33,18 @@ status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 pass() { echo "ok: $*"; }
 
-echo "== lintian $(basename "$deb")"
-lintian --pedantic --display-info "$deb" >"$work/lintian" 2>&1 || true
+changes=${deb%.deb}.changes
+[ -f "$changes" ] || fail "no $(basename "$changes") beside $(basename "$deb")"
+echo "== lintian $(basename "$changes")"
+lintian_status=0
+lintian --pedantic --display-info --fail-on error,warning "$changes" >"$work/lintian" 2>&1 ||
+  lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian" || true
-if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; else pass "lintian: no error"; fi
+if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' "$work/lintian"; then
+  fail "lintian reports errors or warnings (exit status $lintian_status)"
+else
+  pass "lintian: no error, no warning"
+fi
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = keyseq ] || fail "Package is $(field Package)"
@@ -76,6 +88,24 @@ for program in keyseq keyseq-cli; do
   [ "$version" = "$program ${changelog_version%%-*}" ] || fail "$program --version: $version"
 done
 pass "files, stripped programs, manual pages, --help and --version"
+
+# Each program's build id names its debug file in the -dbgsym package, and
+# that file holds the debug information.
+dbgsym=$(dirname "$deb")/$(basename "$deb" | sed 's/^keyseq_/keyseq-dbgsym_/')
+debug_found=0
+dpkg-deb -x "$dbgsym" "$work/dbgsym" || fail "cannot unpack $(basename "$dbgsym")"
+for program in keyseq keyseq-cli; do
+  build_id=$(readelf -n "$root/usr/bin/$program" | sed -n 's/^ *Build ID: //p')
+  debug=$work/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+  if [ -z "$build_id" ]; then
+    fail "$program has no build id"
+  elif readelf -S "$debug" 2>/dev/null | grep -q ' \.debug_info '; then
+    debug_found=$((debug_found + 1))
+  else
+    fail "$(basename "$dbgsym") has no debug information for $program (${debug#"$work/dbgsym"})"
+  fi
+done
+[ "$debug_found" -ne 2 ] || pass "$(basename "$dbgsym"): the debug information of both programs"
 
 validation=$(desktop-file-validate "$root/usr/share/applications/keyseq.desktop" 2>&1) ||
   fail "desktop-file-validate: $validation"

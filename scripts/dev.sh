@@ -5,7 +5,8 @@
 #                         tests, the same under AddressSanitizer and
 #                         UndefinedBehaviorSanitizer, the fuzz corpus, and
 #                         the Debian package's checks
-#   scripts/dev.sh package  writes the Debian package dist/keyseq_VERSION_ARCH.deb
+#   scripts/dev.sh package  writes the Debian package dist/keyseq_VERSION_ARCH.deb,
+#                         its -dbgsym package and the source package
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,9 +19,10 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # end-to-end test, clang's sanitizer and fuzzer runtimes, a session bus for
 # the task bar's progress.
 test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus)
-# And for the Debian package and its checks: the shared-library dependencies,
-# lintian, the desktop entry's validator, the manual page renderer.
-package_packages=(dpkg-dev file lintian desktop-file-utils man-db)
+# And for the Debian package and its checks: its build tools (the rest of
+# its Build-Depends are above), lintian, the desktop entry's validator, the
+# manual page renderer.
+package_packages=(build-essential debhelper dpkg-dev pkgconf file lintian desktop-file-utils man-db)
 
 install_missing() {
   local missing=()
@@ -41,26 +43,31 @@ configure_and_build() {
   cmake --build "$build" -j "$jobs"
 }
 
-# Builds the programs alone (no tests) with Debian's build flags, all
-# hardening on, in build-package/ and writes the package into dist/; sets
-# `deb` to its path.
+# Builds the Debian source package and from it the binary packages (see
+# debian/rules) with dpkg-buildpackage, in a copy of the files git tracks in
+# build-package/, so that no build folder, dist/ or other untracked file gets
+# into the source package; copies what it wrote into dist/ and sets `deb` to
+# the path of keyseq_VERSION_ARCH.deb there.
 make_package() {
-  local package_build="$root/build-package"
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  cmake -S "$root" -B "$package_build" -DCMAKE_BUILD_TYPE=None \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    -DCMAKE_STRIP="$root/packaging/strip.sh" \
-    -DBUILD_TESTING=OFF -DKEYSEQ_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$package_build" -j "$jobs"
-  rm -f "$package_build"/keyseq_*.deb
-  (cd "$package_build" && cpack -G DEB >/dev/null)
-  local name
-  name=$(cd "$package_build" && ls keyseq_*.deb)
+  if ! git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "scripts/dev.sh package needs a git checkout; in an unpacked source package run dpkg-buildpackage -us -uc" >&2
+    exit 1
+  fi
+  local package_build="$root/build-package" version architecture
+  version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+  architecture=$(dpkg-architecture -q DEB_HOST_ARCH)
+  local source="$package_build/keyseq-$version"
+  rm -rf "$package_build"
+  mkdir -p "$source"
+  git -C "$root" ls-files -z | tar -C "$root" --null -T - -cf - | tar -C "$source" -xf -
+  (cd "$source" && dpkg-buildpackage -us -uc -j"$jobs")
   mkdir -p "$root/dist"
-  cp "$package_build/$name" "$root/dist/$name"
-  deb="$root/dist/$name"
-  echo "Wrote $deb"
+  local file
+  for file in "$package_build"/keyseq*_"$version"[._]*; do
+    cp "$file" "$root/dist/"
+    echo "Wrote $root/dist/$(basename "$file")"
+  done
+  deb="$root/dist/keyseq_${version}_$architecture.deb"
 }
 
 case "${1:-}" in
