@@ -1,7 +1,11 @@
 #ifndef KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 #define KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 
+#ifdef _WIN32
+#include "cli/uio_win32.h"
+#else
 #include <sys/uio.h>
+#endif
 
 #include <cstddef>
 #include <string_view>

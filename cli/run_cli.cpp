@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include "cli/console_win32.h"
+#include "platform/win32_text.h"
+#endif
 #include "cli/descriptor_writer.h"
 #include "cli/error_line.h"
 #include "cli/options.h"
@@ -49,7 +53,9 @@ int RefuseUsage(std::string_view problem) {
 int RunCli(int argc, const char* const* argv) {
   // A reader that went away makes a write fail with EPIPE, not end the
   // process, so every failed write is reported and ends with exit 1.
+#ifdef SIGPIPE
   ::signal(SIGPIPE, SIG_IGN);
+#endif
   const Options options = ParseOptions(argc, argv);
   switch (options.action) {
     case Options::Action::kHelp:
@@ -61,19 +67,34 @@ int RunCli(int argc, const char* const* argv) {
     case Options::Action::kRun:
       break;
   }
+#ifdef _WIN32
+  // The folder comes in UTF-8 and is shown in the console's 8-bit text.
+  std::string cause;
+  if (!options.directory.empty() && !ChangeFolder(options.directory, cause)) {
+    WriteErrorLine(STDERR_FILENO,
+                   "Cannot change to folder " +
+                       AnsiFromWide(WideFromUtf8(options.directory)),
+                   cause);
+    return 1;
+  }
+  const bool terminal = IsConsole(STDERR_FILENO);
+  const bool escapes = terminal && EnableConsoleEscapes(STDERR_FILENO);
+#else
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
     const int error_number = errno;
     WriteErrorLine(STDERR_FILENO, "Cannot change to folder " + options.directory,
                    SystemCause(error_number));
     return 1;
   }
+  const bool terminal = ::isatty(STDERR_FILENO);
+  const bool escapes = ProgressLine::TakesEscapes(std::getenv("TERM"));
+#endif
 
   CatchStopSignals();
   std::unique_ptr<ProgressLine> progress;
-  if (!options.quiet && ::isatty(STDERR_FILENO)) {
+  if (!options.quiet && terminal) {
     progress = std::make_unique<ProgressLine>(
-        STDERR_FILENO, kSequenceFileCount, ProgressLine::Clock::now(),
-        ProgressLine::TakesEscapes(std::getenv("TERM")));
+        STDERR_FILENO, kSequenceFileCount, ProgressLine::Clock::now(), escapes);
   }
   static KeyTableEntries KeyTable{};
   static bool StopRequested = false;

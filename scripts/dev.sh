@@ -7,6 +7,9 @@
 #                         the Debian package's checks
 #   scripts/dev.sh package  writes the Debian package dist/keyseq_VERSION_ARCH.deb,
 #                         its -dbgsym package and the source package
+#   scripts/dev.sh windows  cross-builds keyseq.exe, keyseq-cli.exe and their
+#                         tests in build-windows/ and writes
+#                         dist/keyseq-VERSION-win64.zip
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,6 +26,10 @@ test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbu
 # its Build-Depends are above), lintian, the desktop entry's validator, the
 # manual page renderer.
 package_packages=(build-essential debhelper dpkg-dev pkgconf file lintian desktop-file-utils man-db)
+# And for the Windows build and its tests under Wine: the mingw-w64 compilers
+# (posix thread model), GoogleTest's sources, Wine, zip.
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+                  wine wine64 zip)
 
 install_missing() {
   local missing=()
@@ -70,6 +77,37 @@ make_package() {
   deb="$root/dist/keyseq_${version}_$architecture.deb"
 }
 
+# Cross-builds everything for Windows in build-windows/, comparing
+# keyseq-cli.exe with `linux_cli` where one is given, and writes the zip.
+build_windows() {
+  local linux_cli=${1:-}
+  cmake -S "$root" -B "$root/build-windows" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKEYSEQ_LINUX_CLI="$linux_cli" >/dev/null
+  cmake --build "$root/build-windows" -j "$jobs"
+  cmake --build "$root/build-windows" --target windows_zip
+}
+
+# Runs `command...` with a Wine prefix of its own (KEYSEQ_WINEPREFIX),
+# outside the source tree, removed afterwards with its Wine server.
+with_wine_prefix() {
+  local prefix status=0
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine.XXXXXX")
+  KEYSEQ_WINEPREFIX="$prefix" "$@" || status=$?
+  if [ -e "$prefix/.keyseq-ready" ]; then
+    local as_user=()
+    [ "$(id -u)" -ne 0 ] || as_user=(runuser -u "${KEYSEQ_WINE_USER:-nobody}" --)
+    "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  fi
+  rm -rf "$prefix" "$prefix.lock" "$prefix.log"
+  return "$status"
+}
+
+windows_test() {
+  build_windows "$build/cli/keyseq-cli"
+  ctest --test-dir "$root/build-windows" --output-on-failure -j "$jobs"
+}
+
 case "${1:-}" in
   run)
     install_missing "${run_packages[@]}"
@@ -84,9 +122,16 @@ case "${1:-}" in
     exec "$build/cli/keyseq-cli"
     ;;
   test)
-    install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
+    install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" \
+      "${windows_packages[@]}"
     configure_and_build
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    # The Windows build's tests under Wine, beside the Linux build's.
+    if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+      with_wine_prefix windows_test
+    else
+      echo "SKIP: no Wine or mingw-w64: the Windows tests do not run" >&2
+    fi
     if [ -x "$root/.ci/sanitize" ]; then "$root/.ci/sanitize"; fi
     if [ -x "$root/fuzz/replay_corpus.sh" ]; then "$root/fuzz/replay_corpus.sh"; fi
     make_package
@@ -96,8 +141,13 @@ case "${1:-}" in
     install_missing "${run_packages[@]}" "${package_packages[@]}"
     make_package
     ;;
+  windows)
+    install_missing cmake make "${windows_packages[@]}"
+    # gtest_discover_tests runs each test program under Wine as it is built.
+    with_wine_prefix build_windows
+    ;;
   *)
-    echo "usage: scripts/dev.sh run | test | package" >&2
+    echo "usage: scripts/dev.sh run | test | package | windows" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,10 @@
+#include "platform/standard_descriptors.h"
+
+namespace keyseq {
+
+// Windows hands out handles, not the lowest free number, and keyseq reaches
+// its files through handles of their own, so no file can take the place of
+// a closed standard stream; a write to a closed one fails and is reported.
+bool OpenClosedStandardDescriptors() { return true; }
+
+}  // namespace keyseq

@@ -1,0 +1,160 @@
+#include "win/Unit1.h"
+
+#include <exception>
+
+#include "generator/sequence_file.h"
+#include "win/application.h"
+
+TForm1* Form1 = nullptr;
+keyseq::KeyTableEntries KeyTable{};
+bool StopRequested = false;
+
+namespace {
+
+using keyseq::win::Application;
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr int kButton1Id = 1;
+constexpr int kButton2Id = 2;
+
+// The form's place and outer size, in pixels at 96 pixels per inch.
+constexpr RECT kDesignedBounds{433, 539, 433 + 119, 539 + 124};
+
+// `bounds` moved, keeping its size, so that it lies on the work area of the
+// monitor nearest to it, as far as it fits there.
+RECT OntoWorkArea(RECT bounds) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromRect(&bounds, MONITOR_DEFAULTTONEAREST),
+                         &monitor)) {
+    return bounds;
+  }
+  const RECT& area = monitor.rcWork;
+  const LONG width = bounds.right - bounds.left;
+  const LONG height = bounds.bottom - bounds.top;
+  LONG left = bounds.left, top = bounds.top;
+  if (left + width > area.right) left = area.right - width;
+  if (top + height > area.bottom) top = area.bottom - height;
+  if (left < area.left) left = area.left;
+  if (top < area.top) top = area.top;
+  return {left, top, left + width, top + height};
+}
+
+HWND MakeButton(HWND parent, const wchar_t* caption, int id, int left, int top,
+                int width, int height, HFONT font) {
+  HWND button = ::CreateWindowExW(
+      0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+      left, top, width, height, parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = WindowProcedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hIcon = ::LoadIconW(instance, L"MAINICON");
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kClassName;
+  ::RegisterClassExW(&window_class);
+
+  const RECT bounds = OntoWorkArea(kDesignedBounds);
+  Handle = ::CreateWindowExW(0, kClassName, L"Form1", WS_OVERLAPPEDWINDOW,
+                             bounds.left, bounds.top,
+                             bounds.right - bounds.left,
+                             bounds.bottom - bounds.top, nullptr, nullptr,
+                             instance, this);
+  // Height -11: 8 points at 96 pixels per inch. The system puts its own
+  // substitute in where the font is missing.
+  font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  Memo1.Handle = ::CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"EDIT", L"Memo1",
+      WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 185, 97, Handle,
+      nullptr, instance, nullptr);
+  Memo1.Lines.Append("Memo1");
+  Button1 = MakeButton(Handle, L"START", kButton1Id, 16, 16, 73, 25, font_);
+  Button2 = MakeButton(Handle, L"STOP", kButton2Id, 16, 56, 75, 25, font_);
+}
+
+TForm1::~TForm1() {
+  if (::IsWindow(Handle)) ::DestroyWindow(Handle);
+  if (font_ != nullptr) ::DeleteObject(font_);
+}
+
+void TForm1::Show() {
+  ::ShowWindow(Handle, SW_SHOWNORMAL);
+  ::UpdateWindow(Handle);
+  ::SetFocus(Button1);
+}
+
+void TForm1::Button1Click() {
+  if (running_) return;
+  running_ = true;
+  FormRunHost host(*this);
+  try {
+    keyseq::GenerationRun(host, KeyTable, StopRequested);
+  } catch (...) {
+    host.EndRun(false);
+    running_ = false;
+    throw;
+  }
+  host.EndRun(true);
+  running_ = false;
+}
+
+void TForm1::Button2Click() { StopRequested = true; }
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message,
+                                         WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && Form1 != nullptr) {
+        if (LOWORD(wparam) == kButton1Id) {
+          Application::Instance().Dispatch([] { Form1->Button1Click(); });
+          return 0;
+        }
+        if (LOWORD(wparam) == kButton2Id) {
+          Application::Instance().Dispatch([] { Form1->Button2Click(); });
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      Application::Instance().RequestClose();
+      return 0;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+void FormRunHost::SetTitle(std::string_view title) { ShowFileBegun(title); }
+
+void FormRunHost::ShowFileBegun(std::string_view title) {
+  if (files_begun_ == 0) {
+    form_.Taskbar.Begin(form_.Handle, keyseq::kSequenceFileCount);
+  } else {
+    form_.Taskbar.Report(files_begun_);
+  }
+  ++files_begun_;
+  Application::Instance().SetWindowTitle(title);
+}
+
+void FormRunHost::ProcessMessages() { Application::Instance().ProcessMessages(); }
+
+void FormRunHost::EndRun(bool /*completed*/) {
+  Application::Instance().FlushWindowTitle();
+  form_.Taskbar.End();
+}

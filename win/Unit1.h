@@ -1,0 +1,91 @@
+#ifndef KEYSEQ_WIN_UNIT1_H_
+#define KEYSEQ_WIN_UNIT1_H_
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "generator/generation_run.h"
+#include "generator/key_table.h"
+#include "platform/line_buffer.h"
+#include "win/taskbar_progress.h"
+
+/// The form's multi-line text box, reduced to what keyseq uses of it: its
+/// line list, kept in a keyseq::LineBuffer. The box itself is a hidden
+/// edit control that is never shown; nothing paints the lines.
+struct TMemo {
+  HWND Handle = nullptr;
+  keyseq::LineBuffer Lines;
+};
+
+/// The main window as its form describes it: outer 119 by 124 at 433,539
+/// (moved onto the work area where it does not fit there), caption "Form1",
+/// the button face as background, "MS Sans Serif" 8 points, sizeable with
+/// minimise and maximise boxes; the hidden Memo1, START (Button1) at 16,16
+/// 73 by 25 and STOP (Button2) at 16,56 75 by 25. Clicks reach the handlers
+/// through the application's dispatch, which shows an error that ends one.
+class TForm1 {
+ public:
+  TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+  ~TForm1();
+
+  /// START: one generation run in this window. Returns when the run ends;
+  /// an error that ends it is thrown on. A press while a run is in progress
+  /// is ignored, so no file gets lines from two runs and STOP still ends
+  /// the run in progress.
+  void Button1Click();
+
+  /// STOP: sets StopRequested, nothing else.
+  void Button2Click();
+
+  /// Shows the window, as the application's start does.
+  void Show();
+
+  HWND Handle = nullptr;
+  TMemo Memo1;
+  HWND Button1 = nullptr;
+  HWND Button2 = nullptr;
+  keyseq::win::TaskbarProgress Taskbar;
+
+ private:
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message,
+                                          WPARAM wparam, LPARAM lparam);
+  HFONT font_ = nullptr;
+  bool running_ = false;
+};
+
+/// What a run borrows from a form: the lines of its Memo1, its caption as
+/// the title, and the application's event servicing. It also tells the
+/// task bar how far the run is.
+class FormRunHost final : public keyseq::RunHost {
+ public:
+  explicit FormRunHost(TForm1& form) : form_(form) {}
+
+  keyseq::LineBuffer& Lines() override { return form_.Memo1.Lines; }
+  void SetTitle(std::string_view title) override;
+  void ProcessMessages() override;
+
+  /// The run has ended, by completing (`completed`: its last file is
+  /// written) or by an error: the title shows the last file's number at
+  /// once and the task bar's bar goes.
+  void EndRun(bool completed);
+
+ private:
+  // A file has begun, `title` its number: the title and the task bar.
+  void ShowFileBegun(std::string_view title);
+
+  TForm1& form_;
+  // Files the run has begun: each begins with its title.
+  int files_begun_ = 0;
+};
+
+/// The main window; main() makes it.
+extern TForm1* Form1;
+/// The entries of the last key table loaded; zero before the first run.
+extern keyseq::KeyTableEntries KeyTable;
+/// Set by STOP, cleared when a run starts, read by the run after each file.
+extern bool StopRequested;
+
+#endif  // KEYSEQ_WIN_UNIT1_H_

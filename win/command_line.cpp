@@ -1,0 +1,85 @@
+#include "win/command_line.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <string>
+
+#include "platform/exceptions.h"
+#include "platform/win32_text.h"
+
+#ifndef KEYSEQ_VERSION
+#define KEYSEQ_VERSION "unknown"
+#endif
+
+namespace keyseq::win {
+
+namespace {
+
+constexpr wchar_t kUsage[] =
+    L"Usage: keyseq [FOLDER | FOLDER\\KEY.TXT]\n"
+    L"Opens the window that writes 0.TXT to 32767.TXT from KEY.TXT in\n"
+    L"FOLDER, or in the folder keyseq is started in.\n"
+    L"\n"
+    L"  --help     show this help\n"
+    L"  --version  show the version";
+
+void Tell(const Application& application, const std::wstring& text,
+          UINT icon) {
+  ::MessageBoxW(nullptr, text.c_str(), application.Title().c_str(),
+                MB_OK | icon);
+}
+
+// Makes `path` or, for a file, its folder the working folder; false with
+// the system's words in `cause` when neither can be.
+bool EnterFolderOf(const std::wstring& path, std::string& cause) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    cause = WindowsCause(::GetLastError());
+    return false;
+  }
+  std::wstring folder = path;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const std::size_t slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? L"." : folder.substr(0, slash + 1);
+  }
+  if (::SetCurrentDirectoryW(folder.c_str())) return true;
+  cause = WindowsCause(::GetLastError());
+  return false;
+}
+
+}  // namespace
+
+std::optional<int> TakeCommandLine(const Application& application) {
+  int count = 0;
+  wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (args == nullptr || count <= 1) {
+    ::LocalFree(args);
+    return std::nullopt;
+  }
+  const std::wstring arg = args[1];
+  ::LocalFree(args);
+  if (arg == L"--help" || arg == L"/?") {
+    Tell(application, kUsage, MB_ICONINFORMATION);
+    return 0;
+  }
+  if (arg == L"--version") {
+    Tell(application, L"keyseq " KEYSEQ_VERSION_WIDE, MB_ICONINFORMATION);
+    return 0;
+  }
+  if (count > 2 || arg.rfind(L"--", 0) == 0) {
+    Tell(application, kUsage, MB_ICONERROR);
+    return 2;
+  }
+  std::string cause;
+  if (!EnterFolderOf(arg, cause)) {
+    Tell(application,
+         WideFromAnsi(WithFullStop("Cannot open " + AnsiFromWide(arg) + ": " + cause)),
+         MB_ICONERROR);
+    return 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace keyseq::win
