@@ -19,8 +19,9 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # the task bar's progress.
 test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus)
 # And for the Debian package and its checks: the shared-library dependencies,
-# lintian, the desktop entry's validator, the manual page renderer.
-package_packages=(dpkg-dev file lintian desktop-file-utils man-db)
+# lintian, the desktop entry's validator and the default-program query
+# (xdg-mime), the manual page renderer.
+package_packages=(dpkg-dev file lintian desktop-file-utils xdg-utils man-db)
 
 install_missing() {
   local missing=()
