@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,9 @@ constexpr const char* kHelp =
 // Writes `text` to stdout; on failure says so on stderr. Returns the exit
 // status.
 int PrintOut(const std::string& text) {
+  // A reader that went away makes the write fail with EPIPE, reported like
+  // any other failure, instead of ending the process; it ends right after.
+  ::signal(SIGPIPE, SIG_IGN);
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
     return 0;
   }
