@@ -18,6 +18,7 @@
 #include "ui/application.h"
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
+#include "ui/error_box_test.h"
 #include "ui/screen_placement_test.h"
 
 namespace {
@@ -72,6 +73,10 @@ int main(int argc, char* argv[]) {
   }
   {
     CommandLineTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    ErrorBoxTest test;
     status |= Run(test, argc, argv);
   }
   {
