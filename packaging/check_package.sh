@@ -9,7 +9,8 @@
 #    platform plugins, Recommends the Wayland plugin, the version that of
 #    the Debian changelog it carries;
 #  - the files: both programs stripped, their manual pages rendering without
-#    a warning, the desktop entry valid, the icons, copyright and changelog;
+#    a warning, the desktop entry valid and the default program for no
+#    file type (xdg-mime), the icons, copyright and changelog;
 #  - the programs unpacked with dpkg-deb -x run from the package alone: their
 #    --help and --version, and keyseq-cli's full run over KEY_FILE
 #    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
@@ -110,6 +111,24 @@ done
 validation=$(desktop-file-validate "$root/usr/share/applications/keyseq.desktop" 2>&1) ||
   fail "desktop-file-validate: $validation"
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
+
+# Installing keyseq makes it no default program. Where no mimeapps.list names
+# one, a desktop takes the first entry of mimeinfo.cache that claims the type,
+# and keyseq.desktop sorts before the stub editor put beside it here.
+apps=$work/xdg/share/applications
+mkdir -p "$apps" "$work/xdg/home" "$work/xdg/config" "$work/xdg/config-dirs" "$work/xdg/data-home"
+cp "$root/usr/share/applications/keyseq.desktop" "$apps/"
+printf '%s\n' '[Desktop Entry]' 'Type=Application' 'Name=Stub Editor' 'Exec=true %f' \
+  'MimeType=text/plain;inode/directory;' >"$apps/stub-editor.desktop"
+update-desktop-database "$apps"
+for type in text/plain inode/directory; do
+  default=$(env -i PATH=/usr/bin:/bin HOME="$work/xdg/home" XDG_CONFIG_HOME="$work/xdg/config" \
+    XDG_CONFIG_DIRS="$work/xdg/config-dirs" XDG_DATA_HOME="$work/xdg/data-home" \
+    XDG_DATA_DIRS="$work/xdg/share" xdg-mime query default "$type") || true
+  [ "$default" = stub-editor.desktop ] ||
+    fail "xdg-mime query default $type answers '$default', not stub-editor.desktop"
+done
+pass "the desktop entry claims no file type: the stub editor stays the default for text/plain and inode/directory"
 
 # A full run of each keyseq-cli in a folder of its own, compared file by file.
 mkdir "$work/package-run" "$work/reference-run"

@@ -19,13 +19,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Packages for building and running.
 run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev)
 # And for the tests: a virtual X server with a window manager for the
-# end-to-end test, clang's sanitizer and fuzzer runtimes, a session bus for
-# the task bar's progress.
-test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus)
+# end-to-end tests, a Wayland compositor that runs without a display for
+# the display check's, clang's sanitizer and fuzzer runtimes, a session bus
+# for the task bar's progress.
+test_packages=(xvfb xauth openbox xdotool x11-utils weston clang libclang-rt-14-dev dbus)
 # And for the Debian package and its checks: its build tools (the rest of
-# its Build-Depends are above), lintian, the desktop entry's validator, the
-# manual page renderer.
-package_packages=(build-essential debhelper dpkg-dev pkgconf file lintian desktop-file-utils man-db)
+# its Build-Depends are above), lintian, the desktop entry's validator and
+# the default-program query (xdg-mime), the manual page renderer.
+package_packages=(build-essential debhelper dpkg-dev pkgconf file lintian desktop-file-utils
+                  xdg-utils man-db)
 # And for the Windows build and its tests under Wine: the mingw-w64 compilers
 # (posix thread model), GoogleTest's sources, Wine, zip.
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest

@@ -1,10 +1,13 @@
 #include "ui/Unit1.h"
 
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <algorithm>
 
 #include "ui/application.h"
+#include "ui/screen_placement.h"
 
 TForm1* Form1 = nullptr;
 keyseq::KeyTableEntries KeyTable{};
@@ -13,7 +16,8 @@ bool StopRequested = false;
 namespace {
 
 // The form's place on the screen: the form description holds it, but uic
-// applies only the size of a top-level form.
+// applies only the size of a top-level form. Where the form would not fit
+// on the screen there, it goes the least distance that makes it fit.
 constexpr int kFormLeft = 433;
 constexpr int kFormTop = 539;
 
@@ -32,7 +36,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   form_font.setPixelSize(kFontPixelSize);
   form_font.setStyleHint(QFont::SansSerif);
   setFont(form_font);
-  move(kFormLeft, kFormTop);
+  // The size is the frame's outer size once the application has fitted it.
+  move(keyseq::ui::PlaceOnScreen(QRect(QPoint(kFormLeft, kFormTop), size()),
+                                 keyseq::ui::CurrentScreens())
+           .topLeft());
   keyseq::ui::ConnectClick(Button1, this, &TForm1::Button1Click);
   keyseq::ui::ConnectClick(Button2, this, &TForm1::Button2Click);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "ui/error_box.h"
 #include "ui/event_watch.h"
 #include "ui/locale_text.h"
 #include "ui/xlib_sync.h"
@@ -173,10 +174,7 @@ void Application::Dispatch(const std::function<void()>& handler) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  QMessageBox box(QMessageBox::Critical, title_, BoxText(error),
-                  QMessageBox::Ok, main_form_);
-  // A key file's line may look like markup; it is shown as it is.
-  box.setTextFormat(Qt::PlainText);
+  ErrorBox box(title_, BoxText(error), main_form_);
   box.setWindowModality(Qt::ApplicationModal);
   if (error_box_observer_) error_box_observer_(box);
   box.exec();

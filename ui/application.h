@@ -96,11 +96,12 @@ class Application final : public QApplication {
   /// ends it is shown in the error box and goes no further.
   void Dispatch(const std::function<void()>& handler);
 
-  /// The error box for `error`: modal, the error icon, a single OK, the
-  /// title as caption and the message, with its full stop, as plain text
-  /// decoded from the locale's 8-bit encoding. A key line longer than a
-  /// box can usefully show (200 characters) shows its start and an
-  /// ellipsis. Returns after OK.
+  /// The error box for `error` (an ErrorBox, which wraps the message so
+  /// that all of it shows): modal, the error icon, a single OK, the title
+  /// as caption and the message, with its full stop, as plain text decoded
+  /// from the locale's 8-bit encoding. A key line longer than a box can
+  /// usefully show (200 characters) shows its start and an ellipsis.
+  /// Returns after OK.
   void ShowException(const std::exception& error);
 
   /// Replaces the observer of error boxes (none by default).

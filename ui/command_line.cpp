@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "ui/display_check.h"
 
 namespace keyseq::ui {
 
@@ -38,6 +39,9 @@ constexpr const char* kHelp =
 // Writes `text` to stdout; on failure says so on stderr. Returns the exit
 // status.
 int PrintOut(const std::string& text) {
+  // A reader that went away makes the write fail with EPIPE, reported like
+  // any other failure, instead of ending the process; it ends right after.
+  ::signal(SIGPIPE, SIG_IGN);
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
     return 0;
   }
@@ -71,36 +75,7 @@ int EnterFolderOf(const std::string& path) {
   return 0;
 }
 
-bool IsSet(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value && *value;
-}
-
-// Whether the Qt platform `name` (without its ":options") connects to a
-// display server.
-bool ConnectsToDisplay(std::string_view name) {
-  return name == "xcb" || name.substr(0, 7) == "wayland";
-}
-
 }  // namespace
-
-bool DisplayMissing() {
-  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return false;
-  // QT_QPA_PLATFORM is a list of platforms tried in turn, separated by ';',
-  // each with optional ":options".
-  const char* platforms = std::getenv("QT_QPA_PLATFORM");
-  if (!platforms || !*platforms) return true;
-  std::string_view rest = platforms;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(';');
-    const std::string_view entry = rest.substr(0, end);
-    if (!entry.empty() && !ConnectsToDisplay(entry.substr(0, entry.find(':')))) {
-      return false;
-    }
-    rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
-  }
-  return true;
-}
 
 std::optional<int> TakeCommandLine(int argc, char** argv) {
   // getopt names the program by argv[0] in its messages: keyseq, as
@@ -143,6 +118,10 @@ std::optional<int> TakeCommandLine(int argc, char** argv) {
                  "%s: Cannot show the window: there is no display "
                  "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
                  kName);
+    return 1;
+  }
+  if (const std::optional<std::string> line = UnreachableDisplay()) {
+    std::fprintf(stderr, "%s: %s.\n", kName, line->c_str());
     return 1;
   }
   return std::nullopt;

@@ -14,15 +14,11 @@ namespace keyseq::ui {
 /// - a FOLDER or FILE makes the process's working directory FOLDER, or the
 ///   folder that holds FILE, as if keyseq had been started there; when it
 ///   cannot, one line on stderr and 1;
-/// - with no display to show the window on, one line on stderr and 1.
+/// - with no display to show the window on, or none that can be reached
+///   (see UnreachableDisplay), one line on stderr and 1.
 /// Returns the exit status in those cases, nothing when the window should
 /// open. Qt is given none of the arguments.
 std::optional<int> TakeCommandLine(int argc, char** argv);
-
-/// True when Qt will look for a display (QT_QPA_PLATFORM unset or naming
-/// only xcb or wayland platforms) and the environment names none (DISPLAY
-/// and WAYLAND_DISPLAY unset or empty).
-bool DisplayMissing();
 
 }  // namespace keyseq::ui
 

@@ -1,5 +1,9 @@
 #include "ui/command_line_test.h"
 
+#include <unistd.h>
+
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +13,11 @@
 #include <QTest>
 
 namespace {
+
+// Where endsBeforeTheWindow's keyseq writes its stdout, besides a pipe the
+// test reads.
+const QString kFullDisk = QStringLiteral("/dev/full");
+const QString kClosedPipe = QStringLiteral("a closed pipe");
 
 // The environment of a machine with no display at all.
 QProcessEnvironment WithoutDisplay() {
@@ -28,53 +37,69 @@ QString WorkingDirectoryOf(qint64 pid) {
 
 void CommandLineTest::endsBeforeTheWindow_data() {
   QTest::addColumn<QStringList>("arguments");
-  QTest::addColumn<bool>("stdout_full");  // stdout is /dev/full
+  QTest::addColumn<QString>("stdout_to");  // empty: a pipe the test reads
   QTest::addColumn<int>("status");
   QTest::addColumn<QByteArray>("out");  // what stdout starts with
   QTest::addColumn<QByteArray>("err");
   const QByteArray usage = "Usage: keyseq [FOLDER | FILE]\n";
   const QByteArray version = "keyseq " KEYSEQ_VERSION "\n";
   const QByteArray hint = "Try 'keyseq --help' for more information.\n";
-  QTest::newRow("--help") << QStringList{"--help"} << false << 0 << usage << QByteArray();
-  QTest::newRow("-h") << QStringList{"-h"} << false << 0 << usage << QByteArray();
+  QTest::newRow("--help") << QStringList{"--help"} << QString() << 0 << usage << QByteArray();
+  QTest::newRow("-h") << QStringList{"-h"} << QString() << 0 << usage << QByteArray();
   QTest::newRow("--help after a folder")
-      << QStringList{"/", "--help"} << false << 0 << usage << QByteArray();
-  QTest::newRow("--version") << QStringList{"--version"} << false << 0 << version
+      << QStringList{"/", "--help"} << QString() << 0 << usage << QByteArray();
+  QTest::newRow("--version") << QStringList{"--version"} << QString() << 0 << version
                              << QByteArray();
-  QTest::newRow("--vers, abbreviated") << QStringList{"--vers"} << false << 0 << version
+  QTest::newRow("--vers, abbreviated") << QStringList{"--vers"} << QString() << 0 << version
                                        << QByteArray();
   QTest::newRow("--help into a full disk")
-      << QStringList{"--help"} << true << 1 << QByteArray()
+      << QStringList{"--help"} << kFullDisk << 1 << QByteArray()
       << QByteArray("keyseq: Cannot write to standard output: No space left on device.\n");
+  for (const char* option : {"--help", "--version"}) {
+    QTest::newRow(qPrintable(QStringLiteral("%1 into a closed pipe").arg(option)))
+        << QStringList{option} << kClosedPipe << 1 << QByteArray()
+        << QByteArray("keyseq: Cannot write to standard output: Broken pipe.\n");
+  }
   QTest::newRow("unknown long option")
-      << QStringList{"--bogus"} << false << 2 << QByteArray()
+      << QStringList{"--bogus"} << QString() << 2 << QByteArray()
       << "keyseq: unrecognized option '--bogus'\n" + hint;
   QTest::newRow("unknown short option")
-      << QStringList{"-x"} << false << 2 << QByteArray()
+      << QStringList{"-x"} << QString() << 2 << QByteArray()
       << "keyseq: invalid option -- 'x'\n" + hint;
-  QTest::newRow("two folders") << QStringList{"/", "/tmp"} << false << 2 << QByteArray()
+  QTest::newRow("two folders") << QStringList{"/", "/tmp"} << QString() << 2 << QByteArray()
                                << "keyseq: only one folder or file may be given\n" + hint;
   QTest::newRow("no such folder or file")
-      << QStringList{"/no/such/place"} << false << 1 << QByteArray()
+      << QStringList{"/no/such/place"} << QString() << 1 << QByteArray()
       << QByteArray("keyseq: Cannot open /no/such/place: No such file or directory.\n");
   const QByteArray no_display =
       "keyseq: Cannot show the window: there is no display (neither DISPLAY "
       "nor WAYLAND_DISPLAY is set).\n";
-  QTest::newRow("no display") << QStringList{} << false << 1 << QByteArray() << no_display;
+  QTest::newRow("no display") << QStringList{} << QString() << 1 << QByteArray() << no_display;
   QTest::newRow("no display, a folder given")
-      << QStringList{"/"} << false << 1 << QByteArray() << no_display;
+      << QStringList{"/"} << QString() << 1 << QByteArray() << no_display;
 }
 
 // Without a display: these end before Qt is started, which would abort.
 void CommandLineTest::endsBeforeTheWindow() {
   QFETCH(QStringList, arguments);
-  QFETCH(bool, stdout_full);
+  QFETCH(QString, stdout_to);
   QFETCH(int, status);
   QFETCH(QByteArray, out);
   QFETCH(QByteArray, err);
   QProcess keyseq;
   keyseq.setProcessEnvironment(WithoutDisplay());
-  if (stdout_full) keyseq.setStandardOutputFile(QStringLiteral("/dev/full"));
+  if (stdout_to == kFullDisk) keyseq.setStandardOutputFile(kFullDisk);
+  if (stdout_to == kClosedPipe) {
+    // A pipe whose reader is gone before keyseq writes, with the default
+    // action of SIGPIPE, which ends a program that does not take care.
+    keyseq.setChildProcessModifier([] {
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(99);
+      ::close(ends[0]);
+      ::dup2(ends[1], STDOUT_FILENO);
+      ::signal(SIGPIPE, SIG_DFL);
+    });
+  }
   keyseq.start(QStringLiteral(KEYSEQ_PATH), arguments);
   QVERIFY(keyseq.waitForFinished(30000));
   QCOMPARE(keyseq.exitStatus(), QProcess::NormalExit);

@@ -18,6 +18,8 @@
 #include "ui/application.h"
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
+#include "ui/error_box_test.h"
+#include "ui/screen_placement_test.h"
 
 namespace {
 
@@ -71,6 +73,14 @@ int main(int argc, char* argv[]) {
   }
   {
     CommandLineTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    ErrorBoxTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    ScreenPlacementTest test;
     status |= Run(test, argc, argv);
   }
   {

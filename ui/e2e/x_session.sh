@@ -29,12 +29,13 @@ window_manager_running() {
 }
 
 # Starts Xvfb, which picks a free display itself, and openbox on it.
-# `folder` receives the servers' logs.
+# `folder` receives the servers' logs; `size`, the screen's, is 1280x1024
+# unless given.
 start_x_session() {
-  local folder=$1
+  local folder=$1 size=${2:-1280x1024}
   local display_file="$folder/display"
   : >"$display_file"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
     3>"$display_file" >"$folder/xvfb.log" 2>&1 &
   x_session_pids+=($!)
   if ! wait_for 60 test -s "$display_file"; then
