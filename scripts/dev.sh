@@ -16,8 +16,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev)
 # And for the tests: a virtual X server with a window manager for the
 # end-to-end test, clang's sanitizer and fuzzer runtimes, a session bus for
-# the task bar's progress.
-test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus)
+# the task bar's progress, the locale sources a Latin-1 locale is made from.
+test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus locales)
 # And for the Debian package and its checks: the shared-library dependencies,
 # lintian, the desktop entry's validator, the manual page renderer.
 package_packages=(dpkg-dev file lintian desktop-file-utils man-db)
