@@ -8,14 +8,16 @@
 // elsewhere, devices or its key.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
-#include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -135,12 +137,48 @@ std::string OpenCause(const std::string& name, int error_number) {
   return SystemCause(error_number);
 }
 
-// The path that `fd` was opened under, as the kernel resolved it, or empty
+// The folder of this process's descriptors in /proc, opened once per
+// process (a child made by fork opens its own), or -1 where /proc is not
+// mounted. Going through it spares walking /proc/self at every call.
+int g_process_descriptors = -1;
+bool g_process_descriptors_open = false;
+
+int ProcessDescriptors() {
+  if (!g_process_descriptors_open) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      ::pthread_atfork(nullptr, nullptr, [] {
+        if (g_process_descriptors >= 0) ::close(g_process_descriptors);
+        g_process_descriptors = -1;
+        g_process_descriptors_open = false;
+      });
+    });
+    g_process_descriptors =
+        ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    g_process_descriptors_open = true;
+  }
+  return g_process_descriptors;
+}
+
+// The name of descriptor `fd` in ProcessDescriptors().
+struct DescriptorName {
+  explicit DescriptorName(int fd) {
+    const auto end = std::to_chars(text, text + sizeof text - 1, fd).ptr;
+    *end = '\0';
+  }
+  const char* c_str() const { return text; }
+  char text[16];
+};
+
+// The path that `fd` was opened under, as the kernel resolved it (with
+// " (deleted)" after it once that directory entry is removed), or empty
 // where /proc cannot tell.
 std::string OpenedPath(int fd) {
+  const int folder = ProcessDescriptors();
+  if (folder < 0) return {};
   char path[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+  const ssize_t n =
+      ::readlinkat(folder, DescriptorName(fd).c_str(), path, sizeof path);
   if (n <= 0 || static_cast<std::size_t>(n) == sizeof path) return {};
   return std::string(path, static_cast<std::size_t>(n));
 }
@@ -263,8 +301,8 @@ class PosixFileSystem final : public FileSystem {
 
   void WriteFile(const std::string& name, std::string_view content) override {
     IgnoreFileSignals();
-    bool created = false;
-    Descriptor fd(OpenForWriting(name, created));
+    off_t old_size = 0;
+    Descriptor fd(OpenForWriting(name, old_size));
 
     const ssize_t n = Restarting(
         [&] { return ::write(fd.get(), content.data(), content.size()); });
@@ -278,9 +316,8 @@ class PosixFileSystem final : public FileSystem {
     }
     // The text went over the old one in place; what is left of the old
     // one after it, whether the write was whole or cut short, is cut off,
-    // so the file holds exactly the bytes that reached it. An existing file
-    // is always cut: its size may have changed since it was looked at.
-    if (!created) {
+    // so the file holds exactly the bytes that reached it.
+    if (old_size > static_cast<off_t>(written)) {
       const int cut = Restarting(
           [&] { return ::ftruncate(fd.get(), static_cast<off_t>(written)); });
       if (cut != 0) {
@@ -298,20 +335,23 @@ class PosixFileSystem final : public FileSystem {
  private:
   static constexpr int kWriteFlags =
       O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // A size larger than any text, so that the file is always cut.
+  static constexpr off_t kSizeUnknown = std::numeric_limits<off_t>::max();
 
   // Opens `name` for writing without emptying it, and only when it is new
   // or a regular file of one name that is no mount point and not the key;
-  // sets `created` when this call made the file. A run writes into a
+  // sets `old_size` to what the file holds: 0 for a file this call made,
+  // and kSizeUnknown where another program may still change it. A run writes into a
   // folder that is either fresh or full of an earlier run's files, so the
   // way the previous file took is tried first, which saves a failed call
   // per file.
-  int OpenForWriting(const std::string& name, bool& created) {
+  int OpenForWriting(const std::string& name, off_t& old_size) {
     // Each failed try means the name came or went since the one before;
     // a few tries settle any race short of another program that keeps
     // creating and removing the name.
     for (int tries = 0; tries < 4; ++tries) {
       if (expect_existing_) {
-        const int fd = OpenExisting(name);
+        const int fd = OpenExisting(name, old_size);
         if (fd >= 0) return fd;
         expect_existing_ = false;
       } else {
@@ -322,7 +362,7 @@ class PosixFileSystem final : public FileSystem {
           return ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
         });
         if (fd >= 0) {
-          created = true;
+          old_size = 0;
           return fd;
         }
         if (errno != EEXIST) throw CreateError(name, SystemCause(errno));
@@ -343,7 +383,7 @@ class PosixFileSystem final : public FileSystem {
   // name is `name` now. A file linked in from elsewhere thus shows two
   // names, or its entry here is gone by the time it is asked for, and a
   // name swapped meanwhile leads to another entry: each is refused.
-  int OpenExisting(const std::string& name) {
+  int OpenExisting(const std::string& name, off_t& old_size) {
     Descriptor path(
         Restarting([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (path.get() < 0) {
@@ -383,9 +423,18 @@ class PosixFileSystem final : public FileSystem {
     path.Close();
     if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
     // The lease is refused while any other descriptor is open on the file,
-    // so the file is changed only once nobody else has it open.
-    if (TakeLease(fd.get(), F_WRLCK) == Lease::kConflict) {
-      throw CreateError(name, kHeldOpenCause);
+    // so the file is changed only once nobody else has it open. Held, it
+    // also makes any other open or truncate wait until this call is done,
+    // so the size read now stays.
+    old_size = kSizeUnknown;
+    switch (TakeLease(fd.get(), F_WRLCK)) {
+      case Lease::kConflict:
+        throw CreateError(name, kHeldOpenCause);
+      case Lease::kHeld:
+        if (::fstat(fd.get(), &st) == 0) old_size = st.st_size;
+        break;
+      case Lease::kUnavailable:
+        break;
     }
     const int opened = fd.get();
     fd.Release();
@@ -395,12 +444,15 @@ class PosixFileSystem final : public FileSystem {
   // Opens the file behind the O_PATH descriptor `path` for writing: the
   // same file through the same directory entry, whatever has happened to
   // its name meanwhile. Where /proc is not mounted the name is opened again
-  // instead (never through a link); StillNamed then catches a file swapped
-  // in, though a device swapped in would have been opened.
+  // instead (never through a link, never waiting); StillNamed then catches
+  // a file swapped in, though a device swapped in would have been opened.
   static int ReopenForWriting(const std::string& name, int path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(path);
-    int fd = Restarting([&] { return ::open(self.c_str(), kWriteFlags); });
-    if (fd < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    const int folder = ProcessDescriptors();
+    int fd;
+    if (folder >= 0) {
+      const DescriptorName self(path);
+      fd = Restarting([&] { return ::openat(folder, self.c_str(), kWriteFlags); });
+    } else {
       fd = Restarting(
           [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); });
     }
@@ -413,19 +465,26 @@ class PosixFileSystem final : public FileSystem {
   // " (deleted)" after it once removed). Without /proc, true when `name`
   // leads to the file `st` describes, which a racer can beat by linking the
   // file in again.
-  static bool StillNamed(const std::string& name, int fd, const struct stat& st) {
+  bool StillNamed(const std::string& name, int fd, const struct stat& st) {
     const std::string opened = OpenedPath(fd);
     if (opened.empty()) {
       struct stat named {};
       return ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
              named.st_dev == st.st_dev && named.st_ino == st.st_ino;
     }
+    // The working folder's path as last asked; asked again when it does
+    // not fit, as after a change of folder.
+    auto fits = [&] {
+      return opened.size() == folder_.size() + 1 + name.size() &&
+             opened.compare(0, folder_.size(), folder_) == 0 &&
+             opened[folder_.size()] == '/' &&
+             opened.compare(folder_.size() + 1, std::string::npos, name) == 0;
+    };
+    if (fits()) return true;
     char folder[4096];
     if (::getcwd(folder, sizeof folder) == nullptr) return false;
-    const std::size_t length = std::strlen(folder);
-    return opened.size() == length + 1 + name.size() &&
-           opened.compare(0, length, folder) == 0 && opened[length] == '/' &&
-           opened.compare(length + 1, std::string::npos, name) == 0;
+    folder_ = folder;
+    return fits();
   }
 
   // Whether the previous file written existed already. Keyseq runs on one
@@ -433,6 +492,8 @@ class PosixFileSystem final : public FileSystem {
   bool expect_existing_ = false;
   // The file that the last ReadFile opened, which WriteFile never writes.
   LastRead last_read_;
+  // The working folder's path when StillNamed last asked for it.
+  std::string folder_;
 };
 
 }  // namespace
