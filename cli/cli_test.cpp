@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +32,7 @@
 #include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/stop_signals.h"
 #include "generator/key_table.h"
 #include "platform/exceptions.h"
 #include "tests/support/child_holder.h"
@@ -124,6 +128,9 @@ class CliTest : public ::testing::Test {
       : out_log_(scratch_.path() + "/out.log"), err_log_(scratch_.path() + "/err.log") {
     ::mkdir("work", 0755);
     EXPECT_EQ(::chdir("work"), 0);
+    // keyseq-cli shows key lines as the locale prints them: UTF-8 here,
+    // whatever the machine's own locale is.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
   }
 
   // Starts `program` with `args`, its stdout and stderr going to the logs;
@@ -275,6 +282,7 @@ TEST_F(CliTest, AnAnswerThatCannotBeWrittenIsAnError) {
          ::dup2(ends[1], 1);
        },
        "Broken pipe"},
+      {"Closed", [] { ::close(1); }, "Bad file descriptor"},
   };
   for (const Case& c : cases) {
     for (const char* option : {"--help", "--version"}) {
@@ -343,8 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                       key.replace(0, 1, "\x1b[2J\t\x7f\\t\xc3\xa9\xff");
                       WriteText("KEY.TXT", key);
                     },
-                    "keyseq-cli: KEY.TXT:1: '\\x1b[2J\\t\\x7f\\t\xc3\xa9\xff' is not a valid "
-                    "integer value.\n",
+                    "keyseq-cli: KEY.TXT:1: '\\x1b[2J\\t\\x7f\\\\t\xc3\xa9\\xff' is not a "
+                    "valid integer value.\n",
                     0},
         FailureCase{"EndlessKey", [] { ::symlink("/dev/zero", "KEY.TXT"); },
                     "keyseq-cli: Text exceeds memo capacity.\n", 0},
@@ -367,7 +375,27 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteText("4.TXT", "old");
                     },
                     "keyseq-cli: Cannot create file 4.TXT: another program has the file open.\n",
-                    4, "4.TXT", ChildHolder::Mode::kRead}),
+                    4, "4.TXT", ChildHolder::Mode::kRead},
+        // The cause ends with a parenthesis; the line still ends with a stop.
+        FailureCase{"OutputHasOtherNames",
+                    [] {
+                      WriteIdentityKey();
+                      WriteText("../outside", "old");
+                      ::link("../outside", "3.TXT");
+                    },
+                    "keyseq-cli: Cannot create file 3.TXT: the file has other names (hard "
+                    "links).\n",
+                    3},
+        FailureCase{"OutputIsAFifoWithAReader",
+                    [] {
+                      WriteIdentityKey();
+                      ::mkfifo("3.TXT", 0644);
+                    },
+                    "keyseq-cli: Cannot create file 3.TXT: the file is a FIFO (named pipe).\n", 3,
+                    "3.TXT", ChildHolder::Mode::kReadWrite},
+        FailureCase{"KeyIsAFifoWithAnIdleWriter", [] { ::mkfifo("KEY.TXT", 0644); },
+                    "keyseq-cli: Cannot open file KEY.TXT: the file is a FIFO (named pipe).\n", 0,
+                    "KEY.TXT", ChildHolder::Mode::kReadWrite}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file system that fills up: a small tmpfs, which binds root too.
@@ -445,6 +473,45 @@ TEST_F(CliTest, ShowsAKeyLineOfAnyLengthWholeInLittleMemory) {
   EXPECT_TRUE(outcome.err == expected) << "the line differs";
 }
 
+// A bad key line as long as the key file may be is shown whole in no more
+// memory than a valid key of that size needs: the error never copies it.
+TEST_F(CliTest, ShowsALongBadKeyLineInTheMemoryAValidKeyNeeds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
+  auto run_under = [this](rlim_t bytes) {
+    return Run({}, [bytes] {
+      rlimit limit{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+  };
+  // The least address space, to a quarter MiB, in which a valid 16 MiB key
+  // loads: the run then fails at 0.TXT, a folder.
+  std::string valid = IdentityKeyText();
+  valid += std::string(kMemoCapacity - valid.size(), 'x');
+  WriteText("KEY.TXT", valid);
+  ASSERT_EQ(::mkdir("0.TXT", 0755), 0);
+  const std::string loaded = "keyseq-cli: Cannot create file 0.TXT: Is a directory.\n";
+  constexpr rlim_t kStep = 256 * 1024;
+  rlim_t low = 16, high = 1024;  // in steps: 4 MiB fails, 256 MiB loads
+  ASSERT_EQ(run_under(high * kStep).err, loaded);
+  while (high - low > 1) {
+    const rlim_t middle = (low + high) / 2;
+    (run_under(middle * kStep).err == loaded ? high : low) = middle;
+  }
+  const rlim_t needed = high * kStep;
+  RecordProperty("address_space_mib", std::to_string(needed / 1024.0 / 1024.0));
+
+  const std::string line(kMemoCapacity - 2, 'A');
+  WriteText("KEY.TXT", line + "\r\n");
+  Outcome outcome = run_under(needed);
+  EXPECT_EQ(outcome.exit_code, 1);
+  const std::string expected =
+      "keyseq-cli: KEY.TXT:1: '" + line + "' is not a valid integer value.\n";
+  EXPECT_EQ(outcome.err.size(), expected.size()) << outcome.err.substr(0, 100);
+  EXPECT_TRUE(outcome.err == expected) << "the line differs";
+}
+
 TEST_F(CliTest, AnErrorNobodyReadsEndsInExitOne) {
   Outcome outcome = Run({}, [] {
     int ends[2];
@@ -470,8 +537,8 @@ TEST_F(CliTest, ClosedStandardDescriptorsTakeNoFile) {
   EXPECT_EQ(ReadText("KEY.TXT"), IdentityKeyText());
 
   Outcome help = Run({"--help"}, [] { ::close(1); });
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.exit_code, 1);
+  EXPECT_EQ(help.err, "keyseq-cli: Cannot write to standard output: Bad file descriptor.\n");
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     if (!entry.is_regular_file()) continue;
     const std::string text = ReadText(entry.path().string());
@@ -533,6 +600,55 @@ TEST_F(CliTest, CtrlCStopsAShellLoop) {
   EXPECT_EQ(outcome.signal, SIGINT);
   EXPECT_EQ(outcome.out, "");
   EXPECT_LT(CountSequenceFiles(), 32768);
+}
+
+// KEY.TXT a terminal that never sends a byte: keyseq-cli waits in the read,
+// and each stop signal still ends it, by that signal, with no file written.
+TEST_F(CliTest, AStopSignalEndsARunThatWaitsForItsKey) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ::unlink("KEY.TXT");
+    ASSERT_EQ(::symlink(::ptsname(master), "KEY.TXT"), 0);
+    pid_t pid = Start();
+    // Waiting in the read: the process sleeps in the terminal's wait.
+    ASSERT_TRUE(WaitUntil([pid] {
+      std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+      std::string where;
+      return (wchan >> where) && where != "0";
+    }, 10s));
+    std::this_thread::sleep_for(100ms);
+    SendSignal(pid, signal_number);
+    int status = 0;
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!ended) {
+      SendSignal(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ::close(master);
+    ::close(slave);
+    EXPECT_TRUE(ended) << "still waiting 10 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_FALSE(Exists("0.TXT"));
+  }
+}
+
+TEST_F(CliTest, AStopSignalBlockedAtTheStartStillStops) {
+  WriteIdentityKey();
+  pid_t pid = Start({}, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  });
+  ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
+  SendSignal(pid, SIGTERM);
+  Outcome outcome = Wait(pid);
+  EXPECT_EQ(outcome.signal, SIGTERM);
+  const int count = CountSequenceFiles();
+  ASSERT_LT(count, 32768) << "the run ended before the signal came";
+  EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), ExpectedSequenceFile(count - 1));
 }
 
 TEST_F(CliTest, AStopSignalIgnoredAtTheStartStaysIgnored) {
@@ -680,22 +796,83 @@ std::string Written(const std::function<bool(int)>& write) {
   return ReadToEnd(ends[0]);
 }
 
-TEST(CliDescriptorWriterTest, EscapesControlBytesOnly) {
-  const struct {
-    std::string text;
-    std::string shown;
-  } cases[] = {
-      {"plain", "plain"},
-      {"\t\r\n", "\\t\\r\\n"},
-      {std::string("a\0b", 3), "a\\x00b"},
-      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
-      {" ~\\x\x80\xc3\xa9\xff", " ~\\x\x80\xc3\xa9\xff"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Written([&](int fd) { return DescriptorWriter(fd).AddEscaped(c.text).Finish(); }),
-              c.shown)
-        << c.shown;
+// The locales a terminal may be in: C (ASCII), C.UTF-8, and Latin-1 (ISO
+// 8859-1), which is made for the test with localedef where none is
+// installed.
+class CliEscapeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* name : {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"}) {
+      if (HasLatin1(name)) {
+        latin1_ = name;
+        return;
+      }
+    }
+    char folder[] = "/tmp/keyseq-locale-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return;
+    locale_folder_ = folder;
+    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + locale_folder_ +
+                                "/latin1' >/dev/null 2>&1";
+    ::setenv("LOCPATH", folder, 1);
+    if (std::system(command.c_str()) == 0 && HasLatin1("latin1")) latin1_ = "latin1";
   }
+  static void TearDownTestSuite() {
+    std::setlocale(LC_CTYPE, "C");
+    ::unsetenv("LOCPATH");
+    if (!locale_folder_.empty()) std::filesystem::remove_all(locale_folder_);
+  }
+  static bool HasLatin1(const char* name) {
+    const bool has = std::setlocale(LC_CTYPE, name) != nullptr &&
+                     std::string(nl_langinfo(CODESET)) == "ISO-8859-1";
+    std::setlocale(LC_CTYPE, "C");
+    return has;
+  }
+  static std::string Escaped(const std::string& text) {
+    return Written([&](int fd) { return DescriptorWriter(fd).AddEscaped(text).Finish(); });
+  }
+  static inline std::string latin1_;
+  static inline std::string locale_folder_;
+};
+
+TEST_F(CliEscapeTest, EscapesWhatTheLocaleDoesNotPrint) {
+  const struct {
+    const char* label;
+    std::string text;
+    std::string in_c, in_utf8, in_latin1;
+  } cases[] = {
+      {"plain", " ~plain", " ~plain", " ~plain", " ~plain"},
+      {"tab CR LF", "\t\r\n", "\\t\\r\\n", "\\t\\r\\n", "\\t\\r\\n"},
+      {"NUL", std::string("a\0b", 3), "a\\x00b", "a\\x00b", "a\\x00b"},
+      {"C0 and DEL", "\x01\x1b\x1f\x7f", "\\x01\\x1b\\x1f\\x7f", "\\x01\\x1b\\x1f\\x7f",
+       "\\x01\\x1b\\x1f\\x7f"},
+      {"backslash", "\\t", "\\\\t", "\\\\t", "\\\\t"},
+      {"e acute in UTF-8", "\xc3\xa9", "\\xc3\\xa9", "\xc3\xa9", "\xc3\xa9"},
+      {"CSI byte", "x\x9b" "31m", "x\\x9b" "31m", "x\\x9b" "31m", "x\\x9b" "31m"},
+      {"U+009B in UTF-8", "\xc2\x9b", "\\xc2\\x9b", "\\xc2\\x9b", "\xc2\\x9b"},
+      {"U+0085 in UTF-8", "\xc2\x85", "\\xc2\\x85", "\\xc2\\x85", "\xc2\\x85"},
+      {"right-to-left override", "a\xe2\x80\xae" "b", "a\\xe2\\x80\\xae" "b",
+       "a\\xe2\\x80\\xae" "b", "a\xe2\\x80\xae" "b"},
+      {"left-to-right embedding", "\xe2\x80\xaa", "\\xe2\\x80\\xaa", "\\xe2\\x80\\xaa",
+       "\xe2\\x80\xaa"},
+      {"pop directional isolate", "\xe2\x81\xa9", "\\xe2\\x81\\xa9", "\\xe2\\x81\\xa9",
+       "\xe2\\x81\xa9"},
+      {"y diaeresis byte", "\xff", "\\xff", "\\xff", "\xff"},
+      {"cut UTF-8", "\xe2\x82", "\\xe2\\x82", "\\xe2\\x82", "\xe2\\x82"},
+      {"euro sign", "\xe2\x82\xac", "\\xe2\\x82\\xac", "\xe2\x82\xac", "\xe2\\x82\xac"},
+  };
+  const std::pair<std::string, int> names[] = {{"C", 0}, {"C.UTF-8", 1}, {latin1_, 2}};
+  for (const auto& [name, column] : names) {
+    if (name.empty()) {
+      std::cout << "[ skipped  ] no Latin-1 locale, and localedef could not make one\n";
+      continue;
+    }
+    ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr) << name;
+    for (const auto& c : cases) {
+      const std::string& shown = column == 0 ? c.in_c : column == 1 ? c.in_utf8 : c.in_latin1;
+      EXPECT_EQ(Escaped(c.text), shown) << c.label << " in " << name;
+    }
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(CliDescriptorWriterTest, WritesMorePiecesThanOneCallTakes) {
@@ -738,6 +915,12 @@ TEST(CliErrorLineTest, ShowsLocationMessageCauseAndFullStop) {
        "keyseq-cli: Cannot open file KEY.TXT: another program has the file open.\n"},
       {[] { throw WriteError(SystemCause(ENOSPC)); },
        "keyseq-cli: Stream write error: No space left on device.\n"},
+      {[] { throw CreateError("20.TXT", "the file has other names (hard links)"); },
+       "keyseq-cli: Cannot create file 20.TXT: the file has other names (hard links).\n"},
+      {[] { throw WriteError("it ends with a stop."); },
+       "keyseq-cli: Stream write error: it ends with a stop.\n"},
+      {[] { throw Error("a message of its own (no cause)"); },
+       "keyseq-cli: a message of its own (no cause).\n"},
       {[] { throw std::bad_alloc(); }, "keyseq-cli: out of memory.\n"},
       {[] { throw std::runtime_error("odd failure"); }, "keyseq-cli: odd failure.\n"},
   };
@@ -746,6 +929,71 @@ TEST(CliErrorLineTest, ShowsLocationMessageCauseAndFullStop) {
       c.raise();
     } catch (const std::exception& error) {
       EXPECT_EQ(Written([&](int fd) { return WriteErrorLine(fd, error); }), c.line);
+    }
+  }
+}
+
+// A file system whose calls wait as a hung one does: a signal does not end
+// the wait, only the process's end does. With `finish_after`, the call
+// returns after that long instead. Each call takes `signal_number` first,
+// when set, as if it came from outside while the call was under way.
+class WaitingFileSystem final : public FileSystem {
+ public:
+  WaitingFileSystem(int signal_number, std::chrono::milliseconds finish_after)
+      : signal_number_(signal_number), finish_after_(finish_after) {}
+  void ReadFile(const std::string&, std::size_t, std::string&) override { Wait(); }
+  void WriteFile(const std::string&, std::string_view) override { Wait(); }
+
+ private:
+  void Wait() {
+    if (signal_number_ != 0) ::raise(signal_number_);
+    const auto end = std::chrono::steady_clock::now() + finish_after_;
+    while (finish_after_.count() == 0 || std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(10ms);  // a signal cuts the sleep; it goes on
+    }
+  }
+  int signal_number_;
+  std::chrono::milliseconds finish_after_;
+};
+
+// In a child process of its own: a stop signal that comes during a file
+// call that waits, or just before it, ends the process by that signal once
+// the grace is over; a call that finishes within the grace is let finish,
+// and the stop waits for the run, as STOP does.
+TEST(CliStopSignalsTest, AFileCallThatWaitsCannotHoldUpAStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum class When { kBeforeTheCall, kDuringTheCall };
+  const struct {
+    const char* label;
+    int signal_number;
+    When when;
+    std::chrono::milliseconds finish_after;  // 0: never
+    bool write;
+  } cases[] = {
+      {"during a write that hangs", SIGINT, When::kDuringTheCall, 0ms, true},
+      {"during a read that hangs", SIGHUP, When::kDuringTheCall, 0ms, false},
+      {"just before a write that hangs", SIGTERM, When::kBeforeTheCall, 0ms, true},
+      {"during a write that finishes", SIGINT, When::kDuringTheCall, 100ms, true},
+      {"before a write that finishes", SIGTERM, When::kBeforeTheCall, 100ms, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto call = [&c] {
+      ::alarm(10);  // a stop that never comes ends the child all the same
+      CatchStopSignals();
+      if (c.when == When::kBeforeTheCall) ::raise(c.signal_number);
+      WaitingFileSystem waiting(c.when == When::kDuringTheCall ? c.signal_number : 0,
+                                c.finish_after);
+      StoppableFileSystem disk(waiting);
+      std::string content;
+      c.write ? disk.WriteFile("0.TXT", "0\r\n") : disk.ReadFile("KEY.TXT", 10, content);
+      // Let finish: the signal was noted and still acts as a stop.
+      std::_Exit(ReceivedStopSignal() == c.signal_number ? 0 : 1);
+    };
+    if (c.finish_after.count() == 0) {
+      EXPECT_EXIT(call(), ::testing::KilledBySignal(c.signal_number), "");
+    } else {
+      EXPECT_EXIT(call(), ::testing::ExitedWithCode(0), "");
     }
   }
 }

@@ -29,10 +29,17 @@ class DescriptorWriter {
   /// Adds `text` as it is. The bytes must stay valid until Finish().
   DescriptorWriter& Add(std::string_view text);
 
-  /// Adds `text` with each control byte (below 0x20, and 0x7F) written as an
-  /// escape: \t, \n and \r by name, any other as \xHH (two lowercase hex
-  /// digits, so ESC is \x1b). Every other byte, backslash included, goes as
-  /// it is. The bytes must stay valid until Finish().
+  /// Adds `text` as the terminal shows it safely and unambiguously: each
+  /// character that the current locale (LC_CTYPE) does not print, and each
+  /// byte it does not decode, goes as escapes of its bytes: \t, \n and \r
+  /// by name, any other as \xHH (two lowercase hex digits, so ESC is \x1b).
+  /// Not printed are the C0 controls, DEL, the C1 controls (in an 8-bit
+  /// locale the bytes 0x80 to 0x9F, in UTF-8 U+0080 to U+009F) and whatever
+  /// else the locale does not print, and also the bidirectional controls
+  /// U+202A to U+202E and U+2066 to U+2069, which would reorder the line. A
+  /// backslash goes as \\, so every escaped text tells its bytes apart.
+  /// Every other character goes as it is. The bytes must stay valid until
+  /// Finish().
   DescriptorWriter& AddEscaped(std::string_view text);
 
   /// Writes what is still gathered. Returns true when every byte added since
@@ -46,6 +53,8 @@ class DescriptorWriter {
  private:
   // Writes the gathered pieces and empties the gathering.
   void Flush();
+  // Adds the escape of `byte`.
+  void AddEscape(unsigned char byte);
 
   int fd_;
   bool failed_ = false;

@@ -13,5 +13,6 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<const char*> pointers;
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
   pointers.push_back(nullptr);
-  return keyseq::cli::RunCli(argc, pointers.data());
+  // A closed standard output is a failed write on Windows, reported as such.
+  return keyseq::cli::RunCli(argc, pointers.data(), false);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -23,15 +24,20 @@
 #include "generator/key_table.h"
 #include "generator/sequence_file.h"
 #include "platform/exceptions.h"
+#include "platform/file_system.h"
 
 namespace keyseq::cli {
 
 namespace {
 
 // Writes the answer to --help or --version; an answer that cannot be
-// written is an error.
-int Answer(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return 0;
+// written, also to a standard output that was closed, is an error.
+int Answer(std::string_view text, bool stdout_was_closed) {
+  if (stdout_was_closed) {
+    errno = EBADF;
+  } else if (WriteAll(STDOUT_FILENO, text)) {
+    return 0;
+  }
   WriteErrorLine(STDERR_FILENO, "Cannot write to standard output",
                  SystemCause(errno));
   return 1;
@@ -50,18 +56,21 @@ int RefuseUsage(std::string_view problem) {
 
 }  // namespace
 
-int RunCli(int argc, const char* const* argv) {
+int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
   // A reader that went away makes a write fail with EPIPE, not end the
   // process, so every failed write is reported and ends with exit 1.
 #ifdef SIGPIPE
   ::signal(SIGPIPE, SIG_IGN);
 #endif
+  // The terminal's character set decides which characters of a key line
+  // are shown as they are; the messages stay in the program's own words.
+  std::setlocale(LC_CTYPE, "");
   const Options options = ParseOptions(argc, argv);
   switch (options.action) {
     case Options::Action::kHelp:
-      return Answer(HelpText());
+      return Answer(HelpText(), stdout_was_closed);
     case Options::Action::kVersion:
-      return Answer(VersionText());
+      return Answer(VersionText(), stdout_was_closed);
     case Options::Action::kUsageError:
       return RefuseUsage(options.problem);
     case Options::Action::kRun:
@@ -98,13 +107,14 @@ int RunCli(int argc, const char* const* argv) {
   }
   static KeyTableEntries KeyTable{};
   static bool StopRequested = false;
-  TerminalHost host(StopRequested, std::move(progress));
+  StoppableFileSystem disk(RealFileSystem());
+  TerminalHost host(StopRequested, std::move(progress), disk);
   int status = 0;
   try {
     GenerationRun(host, KeyTable, StopRequested);
   } catch (const std::exception& error) {
     host.ClearProgress();
-    WriteErrorLine(STDERR_FILENO, error);
+    WriteErrorLine(STDERR_FILENO, error, &host.Lines());
     status = 1;
   }
   host.ClearProgress();

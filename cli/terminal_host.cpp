@@ -5,8 +5,11 @@
 namespace keyseq::cli {
 
 TerminalHost::TerminalHost(bool& stop_requested,
-                           std::unique_ptr<ProgressLine> progress)
-    : stop_requested_(stop_requested), progress_(std::move(progress)) {}
+                           std::unique_ptr<ProgressLine> progress,
+                           FileSystem& file_system)
+    : lines_(file_system),
+      stop_requested_(stop_requested),
+      progress_(std::move(progress)) {}
 
 void TerminalHost::SetTitle(std::string_view /*title*/) {
   if (progress_) progress_->Update(files_begun_, ProgressLine::Clock::now());

@@ -17,8 +17,10 @@ namespace keyseq::cli {
 /// acts as STOP.
 class TerminalHost final : public RunHost {
  public:
-  /// `stop_requested` is the run's StopRequested; `progress` may be null.
-  TerminalHost(bool& stop_requested, std::unique_ptr<ProgressLine> progress);
+  /// `stop_requested` is the run's StopRequested; `progress` may be null;
+  /// the line buffer reaches files through `file_system`.
+  TerminalHost(bool& stop_requested, std::unique_ptr<ProgressLine> progress,
+               FileSystem& file_system);
 
   LineBuffer& Lines() override { return lines_; }
   void SetTitle(std::string_view title) override;

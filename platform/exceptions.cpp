@@ -42,7 +42,8 @@ constexpr std::string_view kAfterText = "' is not a valid integer value";
 }  // namespace
 
 ConvertError::ConvertError(std::string_view text)
-    : Error(Concat(kBeforeText, text, kAfterText)) {}
+    : Error(Concat(kBeforeText, text.substr(0, kKeptTextSize), kAfterText)),
+      text_size_(text.size()) {}
 
 std::string_view ConvertError::text() const {
   const std::string_view message = what();

@@ -1,6 +1,7 @@
 #ifndef KEYSEQ_PLATFORM_EXCEPTIONS_H_
 #define KEYSEQ_PLATFORM_EXCEPTIONS_H_
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,14 +66,29 @@ class CapacityError : public Error {
 };
 
 /// A text is not an integer: "'TEXT' is not a valid integer value", with the
-/// text exactly as given.
+/// text exactly as given. A text longer than kKeptTextSize bytes is not
+/// copied whole (a key line may be as long as the key file, 16 MiB, and
+/// memory may be short): the message then holds its first kKeptTextSize
+/// bytes, and a front end that shows the whole line takes it from where it
+/// came from.
 class ConvertError : public Error {
  public:
   explicit ConvertError(std::string_view text);
 
-  /// The text that is not an integer, where it stands inside what(): a
-  /// display may show part of a long one without copying the message.
+  /// The most bytes of the text that the message holds: more than any
+  /// display shows of a line that long.
+  static constexpr std::size_t kKeptTextSize = 4096;
+
+  /// The text that is not an integer, or its first kKeptTextSize bytes,
+  /// where it stands inside what(): a display may show part of a long one
+  /// without copying the message.
   std::string_view text() const;
+
+  /// The size of the whole text, of which text() may be the start.
+  std::size_t text_size() const { return text_size_; }
+
+ private:
+  std::size_t text_size_;
 };
 
 /// The message as an error display shows it: a full stop is added when the

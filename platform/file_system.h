@@ -20,29 +20,36 @@ class FileSystem {
   /// endless file). While it reads, no other process may open the file for
   /// writing. The name may be a symbolic link: reading through one harms
   /// nothing. Throws OpenError when the file cannot be opened (missing, a
-  /// directory, held open for writing by another process), ReadError when a
-  /// read fails after a successful open.
+  /// directory, held open for writing by another process, a FIFO or a
+  /// socket, whose writer could keep the read waiting for ever), ReadError
+  /// when a read fails after a successful open.
   virtual void ReadFile(const std::string& name, std::size_t limit,
                         std::string& content) = 0;
 
   /// Creates the file or replaces its whole content with `content`, written
-  /// in one piece. Throws CreateError, leaving an existing file untouched,
-  /// when it cannot be created: the directory is not writable, the name is
-  /// taken by a directory or by a read-only file (one with no write
-  /// permission bit, even for root), another process holds the file open,
-  /// the name is a symbolic link (followed never, dangling or not), the file
-  /// has other names (hard links), or it is the file that the name given to
-  /// the last ReadFile still leads to, reached under whatever name: a run
-  /// reads its key file first, so it never overwrites its key. Throws
-  /// WriteError when the write does not take all bytes; the file then keeps
-  /// whatever part reached it (and, should the file refuse to be cut back,
-  /// old bytes after that part, as the cause then says).
+  /// in one piece over the old one and then cut to its length. Nothing but
+  /// a new or a regular file is ever opened for writing. Throws CreateError,
+  /// leaving an existing name and whatever it leads to untouched, when it
+  /// cannot be created: the directory is not writable, the name is taken by
+  /// a directory, a device, a FIFO, a socket, a file mounted over it, or a
+  /// read-only file (one with no write permission bit, even for root),
+  /// another process holds the file open, the name is a symbolic link
+  /// (followed never, dangling or not), the file has other names (hard
+  /// links), the name moved to another file while it was opened, or it is
+  /// the file that the name given to the last ReadFile still leads to,
+  /// reached under whatever name, also through a second mount of the same
+  /// files that shows them under other device numbers but with their name,
+  /// size and times: a run reads its key file first, so it never
+  /// overwrites its key. Throws WriteError when the write does not take all
+  /// bytes; the file then keeps exactly the part that reached it (and,
+  /// should the file refuse to be cut, old bytes after the part written, as
+  /// the cause then says).
   virtual void WriteFile(const std::string& name, std::string_view content) = 0;
 };
 
 /// The disk, through POSIX. Sharing is enforced with file leases where the
 /// file system offers them: a read lease while reading, a write lease before
-/// truncating. Where a lease cannot be had for a reason other than a
+/// overwriting. Where a lease cannot be had for a reason other than a
 /// conflicting open (not the file's owner, a file type or file system
 /// without leases), the file is used without one. The first call sets SIGIO
 /// and SIGXFSZ to be ignored where they still have their default action:

@@ -1,17 +1,23 @@
 // The disk through POSIX, with file leases standing in for the share modes
 // of an open: a read lease keeps writers away while the key file is read, a
 // write lease proves that nobody else has an output file open before it is
-// emptied. An output file is only ever a file of one name, reached without
-// a symbolic link, that is not the file just read, so a folder that others
-// can write to cannot turn a run against files elsewhere or against its key.
+// overwritten. An output file is only ever new or a regular file of one
+// name, reached without a symbolic link, that is no mount point and not the
+// file just read, checked on the very file that is then written, so a
+// folder that others can write to cannot turn a run against files
+// elsewhere, devices or its key.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -35,6 +41,8 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  void Release() { fd_ = -1; }
   // Closes now and reports whether the close succeeded.
   bool Close() {
     int fd = fd_;
@@ -97,6 +105,25 @@ constexpr const char* kOtherNamesCause =
     "the file has other names (hard links)";
 constexpr const char* kKeyFileCause = "the file is the key file";
 constexpr const char* kReadOnlyCause = "the file is read-only";
+constexpr const char* kMountPointCause = "the file is a mount point";
+constexpr const char* kNameMovedCause =
+    "the name was changed while the file was opened";
+
+// Why a file of type `mode` is neither read as a key nor written: only a
+// regular file is written, and a key that could make the read wait forever
+// (a FIFO, a socket) is not read. Empty for a regular file.
+std::string SpecialFileCause(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return {};
+    case S_IFDIR: return SystemCause(EISDIR);
+    case S_IFLNK: return kSymbolicLinkCause;
+    case S_IFIFO: return "the file is a FIFO (named pipe)";
+    case S_IFSOCK: return "the file is a socket";
+    case S_IFCHR:
+    case S_IFBLK: return "the file is a device";
+    default: return "the file is not a regular file";
+  }
+}
 
 // The cause of an open that failed with `error_number`. With O_NOFOLLOW,
 // ELOOP means that the name itself is a symbolic link, which the system's
@@ -110,33 +137,108 @@ std::string OpenCause(const std::string& name, int error_number) {
   return SystemCause(error_number);
 }
 
-// The file that ReadFile read last: the name it was asked for and the file
-// (device and inode) that the name led to.
+// The folder of this process's descriptors in /proc, opened once per
+// process (a child made by fork opens its own), or -1 where /proc is not
+// mounted. Going through it spares walking /proc/self at every call.
+int g_process_descriptors = -1;
+bool g_process_descriptors_open = false;
+
+int ProcessDescriptors() {
+  if (!g_process_descriptors_open) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      ::pthread_atfork(nullptr, nullptr, [] {
+        if (g_process_descriptors >= 0) ::close(g_process_descriptors);
+        g_process_descriptors = -1;
+        g_process_descriptors_open = false;
+      });
+    });
+    g_process_descriptors =
+        ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    g_process_descriptors_open = true;
+  }
+  return g_process_descriptors;
+}
+
+// The name of descriptor `fd` in ProcessDescriptors().
+struct DescriptorName {
+  explicit DescriptorName(int fd) {
+    const auto end = std::to_chars(text, text + sizeof text - 1, fd).ptr;
+    *end = '\0';
+  }
+  const char* c_str() const { return text; }
+  char text[16];
+};
+
+// The path that `fd` was opened under, as the kernel resolved it (with
+// " (deleted)" after it once that directory entry is removed), or empty
+// where /proc cannot tell.
+std::string OpenedPath(int fd) {
+  const int folder = ProcessDescriptors();
+  if (folder < 0) return {};
+  char path[4096];
+  const ssize_t n =
+      ::readlinkat(folder, DescriptorName(fd).c_str(), path, sizeof path);
+  if (n <= 0 || static_cast<std::size_t>(n) == sizeof path) return {};
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file that ReadFile read last: the name it was asked for, the file
+// (device and inode) that the name led to, and, for the same file shown
+// through another mount under other numbers, its last name, size and times.
 class LastRead {
  public:
   void Forget() { name_.clear(); }
-  void Remember(const std::string& name, const struct stat& st) {
+  void Remember(const std::string& name, int fd, const struct stat& st) {
     name_ = name;
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    const std::string path = OpenedPath(fd);
+    last_name_ = path.substr(path.rfind('/') + 1);
+    size_ = st.st_size;
+    modified_ = st.st_mtim;
+    changed_ = st.st_ctim;
   }
-  // True when `st` is that file and the name still leads to it. Asking the
-  // name again tells the key file from a file that merely took its inode
-  // number after the key was deleted or replaced.
-  bool Is(const struct stat& st) const {
-    if (name_.empty() || st.st_dev != device_ || st.st_ino != inode_) {
-      return false;
+  // True when `st`, the file that `name` in the working folder leads to,
+  // is that file. Asking the name again tells the key file from a file that
+  // merely took its inode number after the key was deleted or replaced. A
+  // second mount of the same folder (a FUSE view, NFS) shows the file under
+  // other numbers but with its name, size and times, the change time to the
+  // nanosecond, which no program can set: those together tell it.
+  bool Is(const std::string& name, const struct stat& st) const {
+    if (name_.empty()) return false;
+    if (st.st_dev == device_ && st.st_ino == inode_) {
+      struct stat now {};
+      return ::stat(name_.c_str(), &now) == 0 && now.st_dev == device_ &&
+             now.st_ino == inode_;
     }
-    struct stat now {};
-    return ::stat(name_.c_str(), &now) == 0 && now.st_dev == device_ &&
-           now.st_ino == inode_;
+    return name == last_name_ && st.st_size == size_ &&
+           SameTime(st.st_mtim, modified_) && SameTime(st.st_ctim, changed_);
   }
 
  private:
   std::string name_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  std::string last_name_;
+  off_t size_ = 0;
+  struct timespec modified_ {};
+  struct timespec changed_ {};
 };
+
+// Retries `call` while it fails with EINTR.
+template <typename Call>
+auto Restarting(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -145,16 +247,30 @@ class PosixFileSystem final : public FileSystem {
     IgnoreFileSignals();
     content.clear();
     last_read_.Forget();
-    Descriptor fd(
-        ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) throw OpenError(name, SystemCause(errno));
+    Descriptor fd(Restarting([&] {
+      return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }));
+    if (fd.get() < 0) {
+      const int error_number = errno;
+      struct stat st {};
+      // A socket cannot be opened at all; say what it is.
+      if (error_number == ENXIO && ::stat(name.c_str(), &st) == 0 &&
+          S_ISSOCK(st.st_mode)) {
+        throw OpenError(name, SpecialFileCause(st.st_mode));
+      }
+      throw OpenError(name, SystemCause(error_number));
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw OpenError(name, SystemCause(errno));
-    if (S_ISDIR(st.st_mode)) throw OpenError(name, SystemCause(EISDIR));
+    // A FIFO waits for its writer as long as the writer likes; a window
+    // would freeze on it.
+    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      throw OpenError(name, SpecialFileCause(st.st_mode));
+    }
     if (TakeLease(fd.get(), F_RDLCK) == Lease::kConflict) {
       throw OpenError(name, kHeldOpenCause);
     }
-    last_read_.Remember(name, st);
+    last_read_.Remember(name, fd.get(), st);
     if (!S_ISREG(st.st_mode)) MakeBlocking(fd.get());
 
     // A regular file is read in one piece: its size plus one byte, so that
@@ -185,16 +301,11 @@ class PosixFileSystem final : public FileSystem {
 
   void WriteFile(const std::string& name, std::string_view content) override {
     IgnoreFileSignals();
-    bool created = false;
-    Descriptor fd(OpenForWriting(name, created));
-    // True when the file holds old bytes until the write is complete.
-    const bool overwrites =
-        !created && PrepareExisting(name, fd.get(), content.size());
+    off_t old_size = 0;
+    Descriptor fd(OpenForWriting(name, old_size));
 
-    ssize_t n;
-    do {
-      n = ::write(fd.get(), content.data(), content.size());
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = Restarting(
+        [&] { return ::write(fd.get(), content.data(), content.size()); });
     const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
     std::string cause;
     if (n < 0) {
@@ -203,51 +314,55 @@ class PosixFileSystem final : public FileSystem {
       cause = "only " + std::to_string(written) + " of " +
               std::to_string(content.size()) + " bytes were written";
     }
-    if (written < content.size() && overwrites) {
-      // What follows the part that reached the file is the old content:
-      // cut it off, so the file holds only the part that reached it.
-      int cut;
-      do {
-        cut = ::ftruncate(fd.get(), static_cast<off_t>(written));
-      } while (cut != 0 && errno == EINTR);
+    // The text went over the old one in place; what is left of the old
+    // one after it, whether the write was whole or cut short, is cut off,
+    // so the file holds exactly the bytes that reached it.
+    if (old_size > static_cast<off_t>(written)) {
+      const int cut = Restarting(
+          [&] { return ::ftruncate(fd.get(), static_cast<off_t>(written)); });
       if (cut != 0) {
-        cause += "; old content is left after the part written (" +
+        if (!cause.empty()) cause += "; ";
+        cause += "old content is left after the part written (" +
                  SystemCause(errno) + ")";
       }
     }
     // A close that fails can mean the data never reached the disk.
     const bool closed = fd.Close();
-    if (written < content.size()) throw WriteError(cause);
+    if (!cause.empty()) throw WriteError(cause);
     if (!closed) throw WriteError(SystemCause(errno));
   }
 
  private:
   static constexpr int kWriteFlags =
       O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // A size larger than any text, so that the file is always cut.
+  static constexpr off_t kSizeUnknown = std::numeric_limits<off_t>::max();
 
-  // Opens `name` for writing, never emptying it and never through a
-  // symbolic link: a link is refused, dangling or not, so nothing is
-  // created or changed where it points. Sets `created` when this call made
-  // the file: nobody else can have it open then, and it is no other file,
-  // so it needs none of the checks of an existing file. A run writes into a
+  // Opens `name` for writing without emptying it, and only when it is new
+  // or a regular file of one name that is no mount point and not the key;
+  // sets `old_size` to what the file holds: 0 for a file this call made,
+  // and kSizeUnknown where another program may still change it. A run writes into a
   // folder that is either fresh or full of an earlier run's files, so the
-  // way the previous file took is tried first, which saves a failed call per
-  // file.
-  int OpenForWriting(const std::string& name, bool& created) {
+  // way the previous file took is tried first, which saves a failed call
+  // per file.
+  int OpenForWriting(const std::string& name, off_t& old_size) {
     // Each failed try means the name came or went since the one before;
     // a few tries settle any race short of another program that keeps
     // creating and removing the name.
     for (int tries = 0; tries < 4; ++tries) {
       if (expect_existing_) {
-        int fd = ::open(name.c_str(), kWriteFlags | O_NOFOLLOW);
+        const int fd = OpenExisting(name, old_size);
         if (fd >= 0) return fd;
-        if (errno != ENOENT) throw CreateError(name, OpenCause(name, errno));
         expect_existing_ = false;
       } else {
-        // O_EXCL fails on any existing name, a symbolic link included.
-        int fd = ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
+        // O_EXCL fails on any existing name, a symbolic link included. The
+        // new file is this call's own: nobody else can have it open, and
+        // it is no other file, so it needs none of the checks below.
+        const int fd = Restarting([&] {
+          return ::open(name.c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
+        });
         if (fd >= 0) {
-          created = true;
+          old_size = 0;
           return fd;
         }
         if (errno != EEXIST) throw CreateError(name, SystemCause(errno));
@@ -257,40 +372,119 @@ class PosixFileSystem final : public FileSystem {
     throw CreateError(name, "the name keeps appearing and disappearing");
   }
 
-  // Makes sure that an existing file may be replaced by `new_size` bytes.
-  // A file longer than that is emptied; a shorter one is overwritten in
-  // place, which spares the file system freeing its blocks only to take
-  // them again, and the result is the same. Returns true in that case:
-  // until the write is complete the file still holds old bytes.
-  bool PrepareExisting(const std::string& name, int fd, std::size_t new_size) {
+  // Opens the existing file `name` for writing, or returns -1 when there is
+  // no such name. Nothing but a regular file is ever opened: the name is
+  // first taken with O_PATH, which opens no device, waits on no FIFO and,
+  // with O_NOFOLLOW, takes a symbolic link itself; only once that shows a
+  // regular file of one name is the very same file opened again for
+  // writing, through the same directory entry. That entry must then still
+  // stand at `name`: an entry that was removed never comes back, so the
+  // file had one name, that entry, when its links were counted, and that
+  // name is `name` now. A file linked in from elsewhere thus shows two
+  // names, or its entry here is gone by the time it is asked for, and a
+  // name swapped meanwhile leads to another entry: each is refused.
+  int OpenExisting(const std::string& name, off_t& old_size) {
+    Descriptor path(
+        Restarting([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (path.get() < 0) {
+      if (errno == ENOENT) return -1;
+      throw CreateError(name, SystemCause(errno));
+    }
+    struct statx file {};
+    if (::statx(path.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS, &file) != 0) {
+      throw CreateError(name, SystemCause(errno));
+    }
+    if (const std::string cause = SpecialFileCause(file.stx_mode); !cause.empty()) {
+      throw CreateError(name, cause);
+    }
+    // A file mounted over the name (a bind mount) belongs elsewhere.
+    if (file.stx_attributes_mask & file.stx_attributes & STATX_ATTR_MOUNT_ROOT) {
+      throw CreateError(name, kMountPointCause);
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw CreateError(name, SystemCause(errno));
+    st.st_dev = makedev(file.stx_dev_major, file.stx_dev_minor);
+    st.st_ino = file.stx_ino;
+    st.st_size = static_cast<off_t>(file.stx_size);
+    st.st_mtim = {file.stx_mtime.tv_sec, file.stx_mtime.tv_nsec};
+    st.st_ctim = {file.stx_ctime.tv_sec, file.stx_ctime.tv_nsec};
     // Writing into the file read last would overwrite a run's own input:
     // its key file, reached under another name through a link.
-    if (last_read_.Is(st)) throw CreateError(name, kKeyFileCause);
-    const bool regular = S_ISREG(st.st_mode);
+    if (last_read_.Is(name, st)) throw CreateError(name, kKeyFileCause);
     // A file with other names is shared with whatever those names belong
     // to, perhaps outside this folder; writing it would change them all.
-    if (regular && st.st_nlink > 1) throw CreateError(name, kOtherNamesCause);
+    if (file.stx_nlink > 1) throw CreateError(name, kOtherNamesCause);
     // Root may write a file whose write bits are all clear; keyseq honours
     // them as a read-only mark for everyone.
-    if (regular && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if ((file.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       throw CreateError(name, kReadOnlyCause);
     }
+    Descriptor fd(ReopenForWriting(name, path.get()));
+    path.Close();
+    if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
     // The lease is refused while any other descriptor is open on the file,
-    // so the file is changed only once nobody else has it open.
-    if (TakeLease(fd, F_WRLCK) == Lease::kConflict) {
-      throw CreateError(name, kHeldOpenCause);
+    // so the file is changed only once nobody else has it open. Held, it
+    // also makes any other open or truncate wait until this call is done,
+    // so the size read now stays.
+    old_size = kSizeUnknown;
+    switch (TakeLease(fd.get(), F_WRLCK)) {
+      case Lease::kConflict:
+        throw CreateError(name, kHeldOpenCause);
+      case Lease::kHeld:
+        if (::fstat(fd.get(), &st) == 0) old_size = st.st_size;
+        break;
+      case Lease::kUnavailable:
+        break;
     }
-    if (!regular) {
-      MakeBlocking(fd);
-      return false;
+    const int opened = fd.get();
+    fd.Release();
+    return opened;
+  }
+
+  // Opens the file behind the O_PATH descriptor `path` for writing: the
+  // same file through the same directory entry, whatever has happened to
+  // its name meanwhile. Where /proc is not mounted the name is opened again
+  // instead (never through a link, never waiting); StillNamed then catches
+  // a file swapped in, though a device swapped in would have been opened.
+  static int ReopenForWriting(const std::string& name, int path) {
+    const int folder = ProcessDescriptors();
+    int fd;
+    if (folder >= 0) {
+      const DescriptorName self(path);
+      fd = Restarting([&] { return ::openat(folder, self.c_str(), kWriteFlags); });
+    } else {
+      fd = Restarting(
+          [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); });
     }
-    if (static_cast<std::size_t>(st.st_size) > new_size) {
-      if (::ftruncate(fd, 0) != 0) throw CreateError(name, SystemCause(errno));
-      return false;
+    if (fd < 0) throw CreateError(name, OpenCause(name, errno));
+    return fd;
+  }
+
+  // True when the directory entry that `fd` was opened through still stands
+  // at `name` in the working folder. /proc gives that entry's path (with
+  // " (deleted)" after it once removed). Without /proc, true when `name`
+  // leads to the file `st` describes, which a racer can beat by linking the
+  // file in again.
+  bool StillNamed(const std::string& name, int fd, const struct stat& st) {
+    const std::string opened = OpenedPath(fd);
+    if (opened.empty()) {
+      struct stat named {};
+      return ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+             named.st_dev == st.st_dev && named.st_ino == st.st_ino;
     }
-    return st.st_size > 0;
+    // The working folder's path as last asked; asked again when it does
+    // not fit, as after a change of folder.
+    auto fits = [&] {
+      return opened.size() == folder_.size() + 1 + name.size() &&
+             opened.compare(0, folder_.size(), folder_) == 0 &&
+             opened[folder_.size()] == '/' &&
+             opened.compare(folder_.size() + 1, std::string::npos, name) == 0;
+    };
+    if (fits()) return true;
+    char folder[4096];
+    if (::getcwd(folder, sizeof folder) == nullptr) return false;
+    folder_ = folder;
+    return fits();
   }
 
   // Whether the previous file written existed already. Keyseq runs on one
@@ -298,6 +492,8 @@ class PosixFileSystem final : public FileSystem {
   bool expect_existing_ = false;
   // The file that the last ReadFile opened, which WriteFile never writes.
   LastRead last_read_;
+  // The working folder's path when StillNamed last asked for it.
+  std::string folder_;
 };
 
 }  // namespace

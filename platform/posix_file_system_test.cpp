@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/socket_at.h"
 
 namespace keyseq {
 namespace {
@@ -55,11 +57,6 @@ TEST_F(PosixFileSystemTest, ReadsAtMostTheLimit) {
   EXPECT_EQ(Read("ENDLESS", 200001), std::string(200001, '\0'));
 }
 
-TEST_F(PosixFileSystemTest, ReadsAFifoWithoutWaiting) {
-  ASSERT_EQ(::mkfifo("KEY.TXT", 0644), 0);
-  EXPECT_EQ(Read("KEY.TXT"), "");
-}
-
 TEST_F(PosixFileSystemTest, ReadsAFileOthersHaveOpenForReading) {
   WriteText("KEY.TXT", "1\n");
   ChildHolder reader("KEY.TXT", ChildHolder::Mode::kRead);
@@ -67,16 +64,27 @@ TEST_F(PosixFileSystemTest, ReadsAFileOthersHaveOpenForReading) {
   EXPECT_EQ(Read("KEY.TXT"), "1\n");
 }
 
+// A FIFO whose writer never writes, and a socket, would keep a read
+// waiting for ever: both are refused at once.
 TEST_F(PosixFileSystemTest, RefusesToOpenWhatCannotBeReadAndSaysWhy) {
   ASSERT_EQ(::mkdir("DIR.TXT", 0755), 0);
   WriteText("HELD.TXT", "1\n");
   ChildHolder writer("HELD.TXT", ChildHolder::Mode::kWrite);
   ASSERT_TRUE(writer.holding());
+  ASSERT_EQ(::mkfifo("FIFO.TXT", 0644), 0);
+  ChildHolder idle_writer("FIFO.TXT", ChildHolder::Mode::kReadWrite);
+  ASSERT_TRUE(idle_writer.holding());
+  ASSERT_EQ(::mkfifo("LONE FIFO.TXT", 0644), 0);
+  testing::SocketAt socket("SOCKET.TXT");
+  ASSERT_TRUE(socket.bound());
   const std::pair<const char*, std::string> cases[] = {
       {"MISSING.TXT", "No such file or directory"},
       {"DIR.TXT", "Is a directory"},
       {"HELD.TXT", kHeldOpenCause},
       {"no/KEY.TXT", "No such file or directory"},
+      {"FIFO.TXT", "the file is a FIFO (named pipe)"},
+      {"LONE FIFO.TXT", "the file is a FIFO (named pipe)"},
+      {"SOCKET.TXT", "the file is a socket"},
   };
   for (const auto& [name, cause] : cases) {
     try {
@@ -151,7 +159,27 @@ const CreateRefusal kCreateRefusals[] = {
     {"HeldForWriting", [](auto& h) { Hold(h, ChildHolder::Mode::kWrite); },
      kHeldOpenCause},
     {"FifoWithoutReader", [](auto&) { ASSERT_EQ(::mkfifo("N.TXT", 0644), 0); },
-     "No such device or address"},
+     "the file is a FIFO (named pipe)"},
+    {"FifoWithAReader",
+     [](auto& h) {
+       ASSERT_EQ(::mkfifo("N.TXT", 0644), 0);
+       h = std::make_unique<ChildHolder>("N.TXT", ChildHolder::Mode::kReadWrite);
+       ASSERT_TRUE(h->holding());
+     },
+     "the file is a FIFO (named pipe)"},
+    {"CharacterDevice",
+     [](auto&) {
+       if (::mknod("N.TXT", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+         GTEST_SKIP() << "no right to make a device node here";
+       }
+     },
+     "the file is a device"},
+    {"Socket",
+     [](auto&) {
+       // The socket's name stays when its descriptor closes.
+       ASSERT_TRUE(testing::SocketAt("N.TXT").bound());
+     },
+     "the file is a socket"},
     {"LinkToAFile",
      [](auto&) { ASSERT_EQ(::symlink(kElsewhereFile, "N.TXT"), 0); },
      "the name is a symbolic link"},
@@ -178,7 +206,7 @@ TEST_P(CreateRefusalTest, RefusesWithItsCauseAndLeavesEverythingAlone) {
   WriteText(kElsewhereFile, kKeep);
   std::unique_ptr<ChildHolder> holder;
   GetParam().arrange(holder);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
   struct stat before {};
   ASSERT_EQ(::lstat("N.TXT", &before), 0);
 
@@ -276,18 +304,55 @@ TEST_F(PosixFileSystemTest, NeverWritesTheFileReadLast) {
   EXPECT_EQ(ReadText("301.TXT"), "0\r\n");
 }
 
-TEST_F(PosixFileSystemTest, ReportsAWriteToAFullDevice) {
+// What is mounted over a file belongs elsewhere: a device such as
+// /dev/full, or a file from another folder. Neither is written.
+TEST_F(PosixFileSystemTest, RefusesWhatIsMountedOverAFile) {
+  ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+  WriteText(kElsewhereFile, kKeep);
   WriteText("5.TXT", "old\r\n");
+  WriteText("6.TXT", "old\r\n");
   testing::PrivateMounts mounts;
-  if (!mounts.BindOver("/dev/full", "5.TXT")) {
+  if (!mounts.BindOver("/dev/full", "5.TXT") ||
+      !mounts.BindOver(kElsewhereFile, "6.TXT")) {
     GTEST_SKIP() << "mounting is not permitted here";
   }
+  const std::pair<const char*, std::string> cases[] = {
+      {"5.TXT", "the file is a device"},
+      {"6.TXT", "the file is a mount point"},
+  };
+  for (const auto& [name, cause] : cases) {
+    try {
+      disk_.WriteFile(name, "1\r\n");
+      ADD_FAILURE() << name << " was written";
+    } catch (const CreateError& e) {
+      EXPECT_EQ(e.cause(), cause) << name;
+    }
+  }
+  EXPECT_EQ(ReadText(kElsewhereFile), kKeep);
+}
+
+// A disk that fills up: a tmpfs of two pages takes the first part of a
+// text of three, for root too.
+TEST_F(PosixFileSystemTest, ReportsAWriteToAFullDisk) {
+  ASSERT_EQ(::mkdir("small", 0755), 0);
+  testing::PrivateMounts mounts;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (!mounts.MountTmpfs("small", 2 * page)) {
+    GTEST_SKIP() << "mounting is not permitted here";
+  }
+  const std::string text(3 * page, 'x');
   try {
-    disk_.WriteFile("5.TXT", "1\r\n");
+    disk_.WriteFile("small/5.TXT", text);
     ADD_FAILURE() << "the write succeeded";
   } catch (const WriteError& e) {
-    EXPECT_EQ(e.cause(), "No space left on device");
+    const std::string size = std::to_string(text.size());
+    EXPECT_TRUE(e.cause() == "No space left on device" ||
+                e.cause().find(" of " + size + " bytes were written") != std::string::npos)
+        << e.cause();
   }
+  const std::string kept = ReadText("small/5.TXT");
+  EXPECT_LT(kept.size(), text.size());
+  EXPECT_EQ(kept, text.substr(0, kept.size()));
 }
 
 // Lowers the file size limit for its lifetime, so that a write stops
@@ -310,8 +375,9 @@ class FileSizeLimit {
 TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
   std::string text;
   for (int i = 0; i < 256; ++i) text += std::to_string(i) + "\r\n";
-  // A new file, an older shorter one (overwritten in place) and an older
-  // longer one (emptied first): each must end as the text's first bytes.
+  // A new file, an older shorter one and an older longer one (both
+  // overwritten in place, then cut): each must end as the text's first
+  // bytes.
   WriteText("SHORTER.TXT", std::string(500, 'o'));
   WriteText("LONGER.TXT", std::string(5000, 'o'));
   for (const char* name : {"NEW.TXT", "SHORTER.TXT", "LONGER.TXT"}) {

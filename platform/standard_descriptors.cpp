@@ -7,9 +7,11 @@
 
 namespace keyseq {
 
-bool OpenClosedStandardDescriptors() {
+bool OpenClosedStandardDescriptors(unsigned* closed) {
+  if (closed != nullptr) *closed = 0;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (closed != nullptr) *closed |= 1u << fd;
     // The lower descriptors are open by now, so open() takes `fd` itself.
     const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (opened < 0) return false;

@@ -21,8 +21,10 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # And for the tests: a virtual X server with a window manager for the
 # end-to-end tests, a Wayland compositor that runs without a display for
 # the display check's, clang's sanitizer and fuzzer runtimes, a session bus
-# for the task bar's progress.
-test_packages=(xvfb xauth openbox xdotool x11-utils weston clang libclang-rt-14-dev dbus)
+# for the task bar's progress, the locale sources a Latin-1 locale is made
+# from.
+test_packages=(xvfb xauth openbox xdotool x11-utils weston clang libclang-rt-14-dev dbus
+               locales)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and
 # the default-program query (xdg-mime), the manual page renderer.

@@ -5,14 +5,18 @@
 // and KEY.TXT and everything a planted link leads to exactly as they were.
 
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +37,7 @@
 #include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/socket_at.h"
 
 namespace keyseq {
 namespace {
@@ -99,6 +104,10 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
   ~Scene() {
     holder.reset();
+    if (loop_fd_ >= 0) {
+      ::ioctl(loop_fd_, LOOP_CLR_FD, 0);
+      ::close(loop_fd_);
+    }
     if (limited_) ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
     if (::chdir(scratch_.path().c_str()) != 0) ADD_FAILURE() << "chdir back";
     // The mounts end with `mounts`, after the working directory left them.
@@ -127,6 +136,29 @@ class Scene {
     limited_ = true;
   }
 
+  /// Attaches a free loop device to the file `image` and returns its
+  /// minor number, or -1 where the machine does not allow it. It is
+  /// detached when the scene ends.
+  int AttachLoopDevice(const std::string& image) {
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) return -1;
+    const int minor = ::ioctl(control, LOOP_CTL_GET_FREE);
+    ::close(control);
+    if (minor < 0) return -1;
+    const std::string device = "/dev/loop" + std::to_string(minor);
+    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    const bool attached =
+        fd >= 0 && backing >= 0 && ::ioctl(fd, LOOP_SET_FD, backing) == 0;
+    if (backing >= 0) ::close(backing);
+    if (!attached) {
+      if (fd >= 0) ::close(fd);
+      return -1;
+    }
+    loop_fd_ = fd;
+    return minor;
+  }
+
   testing::PrivateMounts mounts;
   std::unique_ptr<ChildHolder> holder;
   /// The file system the run uses: the disk, wrapped to fail on cue.
@@ -142,6 +174,7 @@ class Scene {
   const ScratchDir& scratch_;
   bool limited_ = false;
   struct rlimit saved_limit_ {};
+  int loop_fd_ = -1;
 };
 
 void Hold(Scene& scene, const std::string& name, ChildHolder::Mode mode) {
@@ -193,6 +226,12 @@ void KeyAboveCapacity(Scene&) {
   // counts before the NUL cut, so the file is refused.
   WriteText("KEY.TXT", SampleKeyText());
   ASSERT_EQ(::truncate("KEY.TXT", static_cast<off_t>(kMemoCapacity + 1)), 0);
+}
+
+// A FIFO whose writer never writes: a read would wait for ever.
+void KeyIsAFifoWithAnIdleWriter(Scene& scene) {
+  ASSERT_EQ(::mkfifo("KEY.TXT", 0644), 0);
+  Hold(scene, "KEY.TXT", ChildHolder::Mode::kReadWrite);
 }
 
 void KeyEndless(Scene&) { ASSERT_EQ(::symlink("/dev/zero", "KEY.TXT"), 0); }
@@ -255,6 +294,64 @@ void OutputHeldForWriting(Scene& scene) {
   WithSampleKey(scene);
   WriteText(Name(kFaultFile), kOldContent);
   Hold(scene, Name(kFaultFile), ChildHolder::Mode::kWrite);
+}
+
+// ---- Special files under an output's name: none is opened for writing,
+// so no device is written and no reader gets a byte ----
+
+// A FIFO that another process reads (and, holding it for both, could
+// write): whatever reached it would wait in the pipe for it.
+void OutputIsAFifoWithAReader(Scene& scene) {
+  WithSampleKey(scene);
+  ASSERT_EQ(::mkfifo(Name(kFaultFile).c_str(), 0644), 0);
+  Hold(scene, Name(kFaultFile), ChildHolder::Mode::kReadWrite);
+}
+
+// Without a reader, even an open for writing that does not wait fails.
+void OutputIsAFifoWithoutAReader(Scene& scene) {
+  WithSampleKey(scene);
+  ASSERT_EQ(::mkfifo(Name(kFaultFile).c_str(), 0644), 0);
+}
+
+// A device node of the /dev/null kind, as `tar xf` run as root recreates.
+void OutputIsACharacterDevice(Scene& scene) {
+  WithSampleKey(scene);
+  if (::mknod(Name(kFaultFile).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    scene.skip = "no right to make a device node here";
+  }
+}
+
+// A block device node of a loop device that holds a disk image elsewhere:
+// the image must keep its bytes.
+void OutputIsABlockDevice(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Elsewhere("disk.img"), std::string(64 * 1024, 'd'));
+  const int minor = scene.AttachLoopDevice(Elsewhere("disk.img"));
+  if (minor < 0) {
+    scene.skip = "no loop device to be had here";
+    return;
+  }
+  if (::mknod(Name(kFaultFile).c_str(), S_IFBLK | 0600,
+              makedev(7, static_cast<unsigned>(minor))) != 0) {
+    scene.skip = "no right to make a device node here";
+  }
+  scene.note = "/dev/loop" + std::to_string(minor) + " over a disk image";
+}
+
+void OutputIsASocket(Scene& scene) {
+  WithSampleKey(scene);
+  ASSERT_TRUE(testing::SocketAt(Name(kFaultFile)).bound());
+}
+
+// A file from elsewhere bind-mounted over the name: written, it would be
+// the file elsewhere that changed.
+void OutputIsAFileMountedOverIt(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Elsewhere("mounted"), kOldContent);
+  WriteText(Name(kFaultFile), kOldContent);
+  if (!scene.mounts.BindOver(Elsewhere("mounted"), Name(kFaultFile))) {
+    scene.skip = "no right to mount here";
+  }
 }
 
 // ---- Names planted by someone else in a folder others may write to ----
@@ -321,6 +418,26 @@ void KeyLinksToAnOutput(Scene&) {
   OldFilesBeforeTheFault();
 }
 
+// KEY.TXT a link to 300.TXT through a second mount of the run's folder,
+// where the file has other device numbers: 300.TXT is still the key.
+void KeyLinksToAnOutputThroughAnotherMount(Scene& scene) {
+  KeyLinksToAnOutput(scene);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_EQ(::unlink("KEY.TXT"), 0);
+  const std::string view = "../view", empty = "../view-layer";
+  ASSERT_EQ(::mkdir(view.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+  if (!scene.mounts.MountView(".", empty, view)) {
+    scene.skip = "no right to mount an overlay here";
+    return;
+  }
+  ASSERT_EQ(::symlink((view + "/" + Name(kKeyName)).c_str(), "KEY.TXT"), 0);
+  struct stat here {}, there {};
+  ASSERT_EQ(::stat(Name(kKeyName).c_str(), &here), 0);
+  ASSERT_EQ(::stat("KEY.TXT", &there), 0);
+  ASSERT_NE(here.st_dev, there.st_dev) << "the view shows the same device";
+}
+
 // ---- Writes that fail ----
 
 void DiskFull(Scene& scene) {
@@ -335,7 +452,7 @@ void DiskFull(Scene& scene) {
   WithSampleKey(scene);
 }
 
-// /dev/full bound over the file: every write to it fails, for root too.
+// /dev/full bound over the file: a device, and a mount point besides.
 void OutputIsBoundToAFullDevice(Scene& scene) {
   WithSampleKey(scene);
   WriteText(Name(kFaultFile), kOldContent);
@@ -393,6 +510,8 @@ void FileSizeLimitZero(Scene& scene) {
 const std::string kCannotCreate = "Cannot create file " + Name(kFaultFile);
 const std::string kCannotCreateKeyName = "Cannot create file " + Name(kKeyName);
 constexpr const char* kLinkCause = "the name is a symbolic link";
+constexpr const char* kFifoCause = "the file is a FIFO (named pipe)";
+constexpr const char* kDeviceCause = "the file is a device";
 const std::string kCutShort =
     "only " + std::to_string(kSizeLimit) + " of <size> bytes were written";
 
@@ -405,6 +524,8 @@ const FaultCase kCases[] = {
      kHeldOpenCause, Keeps::kNoFile},
     {"KeyAboveCapacity", KeyAboveCapacity, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
+    {"KeyIsAFifoWithAnIdleWriter", KeyIsAFifoWithAnIdleWriter,
+     "Cannot open file KEY.TXT", kFifoCause, Keeps::kNoFile},
     {"KeyEndless", KeyEndless, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
     {"KeyReadFails", KeyReadFails, "Stream read error", "Input/output error",
@@ -421,6 +542,20 @@ const FaultCase kCases[] = {
      kHeldOpenCause, Keeps::kUntouched},
     {"OutputHeldForWriting", OutputHeldForWriting, kCannotCreate,
      kHeldOpenCause, Keeps::kUntouched},
+    {"OutputIsAFifoWithAReader", OutputIsAFifoWithAReader, kCannotCreate,
+     kFifoCause, Keeps::kUntouched},
+    {"OutputIsAFifoWithoutAReader", OutputIsAFifoWithoutAReader, kCannotCreate,
+     kFifoCause, Keeps::kUntouched},
+    {"OutputIsACharacterDevice", OutputIsACharacterDevice, kCannotCreate,
+     kDeviceCause, Keeps::kUntouched},
+    {"OutputIsABlockDevice", OutputIsABlockDevice, kCannotCreate, kDeviceCause,
+     Keeps::kUntouched},
+    {"OutputIsASocket", OutputIsASocket, kCannotCreate, "the file is a socket",
+     Keeps::kUntouched},
+    {"OutputIsAFileMountedOverIt", OutputIsAFileMountedOverIt, kCannotCreate,
+     "the file is a mount point", Keeps::kUntouched},
+    {"OutputIsBoundToAFullDevice", OutputIsBoundToAFullDevice, kCannotCreate,
+     kDeviceCause, Keeps::kUntouched},
     {"OutputLinksToAFileElsewhere", OutputLinksToAFileElsewhere, kCannotCreate,
      kLinkCause, Keeps::kUntouched},
     {"OutputLinkDangles", OutputLinkDangles, kCannotCreate, kLinkCause,
@@ -438,10 +573,11 @@ const FaultCase kCases[] = {
      kAnyLength, kKeyName},
     {"KeyLinksToAnOutput", KeyLinksToAnOutput, kCannotCreateKeyName,
      "the file is the key file", Keeps::kUntouched, kAnyLength, kKeyName},
+    {"KeyLinksToAnOutputThroughAnotherMount",
+     KeyLinksToAnOutputThroughAnotherMount, kCannotCreateKeyName,
+     "the file is the key file", Keeps::kUntouched, kAnyLength, kKeyName},
     {"DiskFull", DiskFull, "Stream write error", "No space left on device",
      Keeps::kPrefix},
-    {"OutputIsBoundToAFullDevice", OutputIsBoundToAFullDevice,
-     "Stream write error", "No space left on device", Keeps::kUntouched},
     {"DeviceFailsPartWay", DeviceFailsPartWay, "Stream write error",
      "Input/output error", Keeps::kPrefix, 100},
     {"FileSizeLimitMidFile", FileSizeLimitMidFile, "Stream write error",
@@ -455,7 +591,8 @@ const FaultCase kCases[] = {
 };
 
 /// A name as it stands, without following it: its kind, where it links to,
-/// and its bytes if it is a regular file.
+/// and its bytes if it is a regular file, or for a FIFO the bytes waiting
+/// in it for its reader.
 struct Look {
   bool exists = false;
   mode_t kind = 0;
@@ -479,6 +616,14 @@ Look LookAt(const std::string& name) {
     if (n > 0) look.link_target.assign(target, static_cast<std::size_t>(n));
   } else if (S_ISREG(st.st_mode)) {
     look.content = ReadText(name);
+  } else if (S_ISFIFO(st.st_mode)) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char buffer[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      look.content.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
   }
   return look;
 }
@@ -592,6 +737,75 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest,
                          ::testing::ValuesIn(kCases), [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// A second process plays every trick on a name of a folder it may write
+// to, as fast as it can, while many short runs write there: it links a file
+// from elsewhere in as 0.TXT and takes it out again, and flips 0.TXT
+// between a plain file, a symbolic link to that file or to nothing, and no
+// name at all. A run may be refused (that is the racer's win), but the file
+// elsewhere never changes, and no file appears where a link points.
+TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
+  ScratchDir scratch;
+  const std::string secret = scratch.path() + "/secret";
+  const std::string nothing = scratch.path() + "/nothing";
+  WriteText(secret, kOldContent);
+  ASSERT_EQ(::mkdir("run", 0755), 0);
+  ASSERT_EQ(::chdir("run"), 0);
+  WriteText("KEY.TXT", SampleKeyText());
+  // Each run writes 0.TXT alone, the name the racer works on.
+  constexpr int kLastFile = 0;
+  constexpr int kRuns = 3000;
+
+  const pid_t racer = ::fork();
+  if (racer == 0) {
+    const std::string name = Name(0);
+    for (unsigned round = 0;; ++round) {
+      // Each trick but one replaces the name at once (rename), so that
+      // every kind of file stands under it in turn, with a gap or none.
+      (void)!::link(secret.c_str(), "linked");
+      (void)!::rename("linked", name.c_str());
+      int fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::close(fd);
+      (void)!::rename("plain", name.c_str());
+      (void)!::symlink(round % 2 ? secret.c_str() : nothing.c_str(), "flip");
+      (void)!::rename("flip", name.c_str());
+      (void)!::unlink(name.c_str());
+      (void)!::link(secret.c_str(), name.c_str());
+      (void)!::unlink(name.c_str());
+      fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::close(fd);
+      (void)!::rename("plain", name.c_str());
+    }
+  }
+  ASSERT_GT(racer, 0);
+  // The racer ends with the test, however the test ends.
+  std::unique_ptr<pid_t, void (*)(pid_t*)> stop_racer(new pid_t(racer), [](pid_t* pid) {
+    ::kill(*pid, SIGKILL);
+    ::waitpid(*pid, nullptr, 0);
+    delete pid;
+  });
+
+  int failures = 0;
+  std::map<std::string, int> causes;
+  for (int run = 0; run < kRuns; ++run) {
+    bool StopRequested = false;
+    MatrixHost host(RealFileSystem(), StopRequested, kLastFile);
+    KeyTableEntries KeyTable{};
+    try {
+      GenerationRun(host, KeyTable, StopRequested);
+    } catch (const Error& e) {
+      ++failures;
+      ++causes[e.cause()];
+    }
+    ASSERT_EQ(ReadText(secret), kOldContent) << "run " << run << " wrote it";
+    ASSERT_FALSE(Exists(nothing)) << "run " << run << " followed a link";
+  }
+  stop_racer.reset();
+  std::cout << "[ race     ] " << failures << " of " << kRuns
+            << " runs refused a name:";
+  for (const auto& [cause, count] : causes) std::cout << " " << count << " " << cause << ";";
+  std::cout << "\n";
+}
 
 // The edge of the capacity on a real disk: a file of exactly the capacity
 // (a table, then NULs) loads; the row above refuses one byte more.

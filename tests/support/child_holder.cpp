@@ -18,7 +18,9 @@ ChildHolder::ChildHolder(const std::string& name, Mode mode) {
   if (pid_ == 0) {
     ::close(ready[0]);
     ::close(release[1]);
-    int flags = mode == Mode::kWrite ? (O_WRONLY | O_CREAT) : O_RDONLY;
+    int flags = mode == Mode::kWrite       ? (O_WRONLY | O_CREAT)
+                : mode == Mode::kReadWrite ? O_RDWR
+                                           : O_RDONLY;
     int fd = ::open(name.c_str(), flags, 0666);
     char ok = fd >= 0 ? '1' : '0';
     (void)!::write(ready[1], &ok, 1);

@@ -7,11 +7,13 @@
 
 namespace keyseq::testing {
 
-/// A child process that holds a file open (for reading or for writing)
-/// until this object ends: another process's open, which binds root too.
+/// A child process that holds a file open (for reading, for writing, or
+/// for both) until this object ends: another process's open, which binds
+/// root too. Opened for both, a FIFO is held at once, without waiting for
+/// the other end: a writer that never writes, and a reader.
 class ChildHolder {
  public:
-  enum class Mode { kRead, kWrite };
+  enum class Mode { kRead, kWrite, kReadWrite };
   ChildHolder(const std::string& name, Mode mode);
   ChildHolder(const ChildHolder&) = delete;
   ChildHolder& operator=(const ChildHolder&) = delete;

@@ -57,4 +57,19 @@ bool PrivateMounts::MountTmpfs(const std::string& point, std::size_t bytes) {
   return true;
 }
 
+bool PrivateMounts::MountView(const std::string& folder,
+                              const std::string& empty,
+                              const std::string& point) {
+  if (!EnterOwnNamespace()) return false;
+  const std::string absolute = Absolute(point);
+  const std::string options =
+      "lowerdir=" + Absolute(folder) + ":" + Absolute(empty);
+  if (::mount("overlay", absolute.c_str(), "overlay", MS_RDONLY,
+              options.c_str()) != 0) {
+    return false;
+  }
+  points_.push_back(absolute);
+  return true;
+}
+
 }  // namespace keyseq::testing

@@ -24,6 +24,13 @@ class PrivateMounts {
   bool BindOver(const std::string& source, const std::string& target);
   /// Mounts a tmpfs of `bytes` on the existing folder `point`.
   bool MountTmpfs(const std::string& point, std::size_t bytes);
+  /// Shows the folder `folder` a second time at the existing folder
+  /// `point`, read-only, as another file system (an overlay): its files are
+  /// the same, with their names, sizes and times, under other device
+  /// numbers, as a FUSE view or NFS shows them. `empty` is an empty folder
+  /// the overlay needs as its second layer.
+  bool MountView(const std::string& folder, const std::string& empty,
+                 const std::string& point);
 
  private:
   bool EnterOwnNamespace();
