@@ -18,6 +18,7 @@
 #include "ui/application.h"
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
+#include "ui/event_watch_test.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ int main(int argc, char* argv[]) {
   }
   {
     CommandLineTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    EventWatchTest test;
     status |= Run(test, argc, argv);
   }
   {
