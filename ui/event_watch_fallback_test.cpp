@@ -6,7 +6,8 @@
 //
 // FAULT is one of
 //   thread-creation  no thread can be started (a stack limit of 1 TiB, which
-//                    every new thread's stack is sized by, binds root too)
+//                    every new thread's stack is sized by, binds root too;
+//                    not with ThreadSanitizer)
 //   wakeup-lookup    dlsym() finds no g_main_context_wakeup() after the
 //                    program (not with a sanitizer, which needs dlsym itself)
 //   self-check       wakeUp() wakes another context than the one watched
@@ -121,6 +122,11 @@ int main(int argc, char* argv[]) {
   }
   const std::string fault = argv[1];
   if (fault == "thread-creation") {
+#if defined(__SANITIZE_THREAD__)
+    std::printf("SKIP: ThreadSanitizer needs the memory layout that a huge "
+                "stack limit moves\n");
+    return 77;
+#endif
     rlimit stack{};
     ::getrlimit(RLIMIT_STACK, &stack);
     if (stack.rlim_cur != kHugeStack) {

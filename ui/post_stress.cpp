@@ -48,6 +48,10 @@ class CountingHost final : public keyseq::RunHost {
   std::atomic<std::size_t> dispatched{0};
   // Set when the run has ended, so that the posting thread waits no more.
   std::atomic<bool> ended{false};
+  // The number of events made so far: released before each is posted,
+  // acquired before each is read. Qt's queue orders the two threads in code
+  // that ThreadSanitizer does not see; this shows it the same order.
+  std::atomic<std::size_t> made{0};
 
  private:
   FormRunHost window_;
@@ -62,6 +66,7 @@ class Receiver final : public QObject {
 
  protected:
   bool event(QEvent* event) override {
+    host_.made.load(std::memory_order_acquire);
     if (event->type() != NumberedEvent::kType) return QObject::event(event);
     dispatched_at_[static_cast<NumberedEvent*>(event)->id] =
         host_.begun.load(std::memory_order_relaxed);
@@ -84,7 +89,9 @@ PostStressResult PostDuringRun(TForm1& form, std::size_t posts) {
   std::thread poster([&] {
     while (host.begun.load() == 0) std::this_thread::yield();
     for (std::size_t i = 0; i < posts; ++i) {
-      QCoreApplication::postEvent(&receiver, new NumberedEvent(i));
+      auto* event = new NumberedEvent(i);
+      host.made.store(i + 1, std::memory_order_release);
+      QCoreApplication::postEvent(&receiver, event);
       returned_at[i] = host.begun.load(std::memory_order_seq_cst);
       // Every other post waits for the one before to be dispatched, so
       // that posts land at every point of a servicing, also while it ends.
