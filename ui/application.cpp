@@ -8,8 +8,10 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "ui/accessibility.h"
 #include "ui/event_watch.h"
 #include "ui/locale_text.h"
+#include "ui/wayland_window.h"
 #include "ui/xlib_sync.h"
 
 // The icon's resource sits in a static library that nothing refers to by
@@ -105,6 +107,8 @@ void Application::SetMainForm(QWidget* form) {
   // (_NET_WM_ICON); given to the form, it does.
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
+  MakeFrameForScreenReaders(*form);
+  RedrawTitleBarWithTitle(*form);
 }
 
 void Application::ProcessMessages() {
