@@ -16,8 +16,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev)
 # And for the tests: a virtual X server with a window manager for the
 # end-to-end test, clang's sanitizer and fuzzer runtimes, a session bus for
-# the task bar's progress.
-test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus)
+# the task bar's progress, Weston with Qt's Wayland platform and the headers
+# of its test module for the Wayland end-to-end test, AT-SPI and its Python
+# client for the screen reader's end-to-end test.
+test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus
+  weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi)
 # And for the Debian package and its checks: the shared-library dependencies,
 # lintian, the desktop entry's validator, the manual page renderer.
 package_packages=(dpkg-dev file lintian desktop-file-utils man-db)

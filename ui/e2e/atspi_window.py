@@ -43,7 +43,11 @@ def find(accessible, predicate):
 
 
 def role(accessible):
-    return accessible.getRoleName()
+    """The role's name, or "" for an object that has gone meanwhile."""
+    try:
+        return accessible.getRoleName()
+    except Exception:
+        return ""
 
 
 def application(pid, seconds=60):
