@@ -133,6 +133,11 @@ def main():
         k = start("full", wayland_debug=True)
         a11y.check(a11y.role(k.window) == "frame", "role %r" % a11y.role(k.window))
         a11y.check(k.title() == "Form1", "title %r, not Form1" % k.title())
+        # Shared-memory buffers by default: no GL driver loaded for two buttons.
+        with open("/proc/%d/maps" % k.process.pid) as maps:
+            drivers = sorted({line.split()[-1] for line in maps
+                              if re.search(r"libEGL_mesa|libLLVM|dri/", line)})
+        a11y.check(not drivers, "keyseq loaded %s" % drivers)
         k.press("START")
         last = k.settled_title()
         a11y.check(last == "32767", "title %r after a full run" % last)

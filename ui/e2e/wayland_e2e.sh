@@ -27,6 +27,7 @@ if [[ -z $close_module || ! -f $close_module ]]; then
   echo "FAIL: the Weston close module was not built (needs libweston-10-dev)" >&2
   exit 1
 fi
+close_module=$(realpath "$close_module")
 # shellcheck source=x_session.sh
 source "$here/x_session.sh"
 # shellcheck source=atspi_session.sh
@@ -56,6 +57,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so \
   --modules="$close_module" >"$work/weston.log" 2>&1 &
 weston_pid=$!
 if ! wait_for 30 test -S "$XDG_RUNTIME_DIR/$socket"; then
+  if grep -q "Failed to load module" "$work/weston.log"; then
+    echo "FAIL: $(grep "Failed to load module" "$work/weston.log")" >&2
+    exit 1
+  fi
   echo "SKIP: Weston cannot start here:"
   tail -n 20 "$work/weston.log"
   exit 77
