@@ -20,6 +20,17 @@ atspi_missing() {
   /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || echo "pyatspi (python3-pyatspi)"
 }
 
+# Ends the calling script as skipped (77) when something AT-SPI needs is
+# missing, saying what.
+skip_without_atspi() {
+  local missing
+  missing=$(atspi_missing)
+  if [[ -n $missing ]]; then
+    echo "SKIP: missing for AT-SPI: $missing"
+    exit 77
+  fi
+}
+
 atspi_enabled() {
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled |

@@ -32,11 +32,7 @@ close_module=$(realpath "$close_module")
 source "$here/x_session.sh"
 # shellcheck source=atspi_session.sh
 source "$here/atspi_session.sh"
-missing=$(atspi_missing)
-if [[ -n $missing ]]; then
-  echo "SKIP: missing for AT-SPI: $missing"
-  exit 77
-fi
+skip_without_atspi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wayland-XXXXXX")
 export XDG_RUNTIME_DIR="$work/runtime"
