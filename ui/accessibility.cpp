@@ -33,7 +33,9 @@ class TitleAnnouncer final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowTitleChange && QAccessible::isActive()) {
+    // Said also while accessibility is off, where Qt drops it at once: a
+    // title changes at most 60 times a second.
+    if (event->type() == QEvent::WindowTitleChange) {
       QAccessibleEvent name_changed(watched, QAccessible::NameChanged);
       QAccessible::updateAccessibility(&name_changed);
     }

@@ -11,7 +11,6 @@ namespace keyseq::ui {
 /// Makes `form`, a top-level window, a frame to assistive technologies,
 /// named by its title, and announces each change of its title as a change
 /// of that name, when the title changes (so at the title's own pace).
-/// Costs nothing while no assistive technology listens.
 void MakeFrameForScreenReaders(QWidget& form);
 
 }  // namespace keyseq::ui

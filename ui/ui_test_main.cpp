@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/Unit1_test.h"
+#include "ui/accessibility_test.h"
 #include "ui/application.h"
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
@@ -72,6 +73,10 @@ int main(int argc, char* argv[]) {
   }
   {
     CommandLineTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    AccessibilityTest test;
     status |= Run(test, argc, argv);
   }
   {
