@@ -5,8 +5,9 @@
 # between servicings, the peak RSS), then the real keyseq under Xvfb, its
 # peak RSS at file 1,000 and at the end of a full run. Then, where Weston
 # and AT-SPI are installed: the first frame under Weston (headless), its
-# time from main() and the peak RSS then, with keyseq's default of
-# shared-memory buffers and with Qt's own (EGL); and window_bench under
+# time from main() and the peak RSS then, with shared-memory buffers (what
+# keyseq chooses where the compositor draws title bars) and with Qt's own
+# (EGL); and window_bench under
 # Xvfb with accessibility switched on and a screen reader's listener for
 # name changes, against the same without. The runs write into FOLDER, on
 # the disk to measure (default: BUILD/window-bench), removed afterwards.
@@ -184,7 +185,7 @@ echo "Run times are medians of the rounds (best_ marks the least disturbed);" \
   "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
 if [[ -n $first_frames ]]; then
   echo
-  printf '%-34s %14s %14s\n' "first frame under Weston" "shm (default)" "EGL (Qt's)"
+  printf '%-34s %14s %14s\n' "first frame under Weston" "shm (none)" "EGL (Qt's)"
   printf '%-34s %14s %14s\n' first_frame_ms \
     "$(median_of first_frame_ms "$logs/frame-shm")" "$(median_of first_frame_ms "$logs/frame-egl")"
   printf '%-34s %14s %14s\n' peak_rss_at_first_frame_kib \

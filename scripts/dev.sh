@@ -13,7 +13,8 @@ build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Packages for building and running.
-run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev)
+run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
+  libwayland-dev)
 # And for the tests: a virtual X server with a window manager for the
 # end-to-end test, clang's sanitizer and fuzzer runtimes, a session bus for
 # the task bar's progress, Weston with Qt's Wayland platform and the headers

@@ -133,11 +133,10 @@ def main():
         k = start("full", wayland_debug=True)
         a11y.check(a11y.role(k.window) == "frame", "role %r" % a11y.role(k.window))
         a11y.check(k.title() == "Form1", "title %r, not Form1" % k.title())
-        # Shared-memory buffers by default: no GL driver loaded for two buttons.
-        with open("/proc/%d/maps" % k.process.pid) as maps:
-            drivers = sorted({line.split()[-1] for line in maps
-                              if re.search(r"libEGL_mesa|libLLVM|dri/", line)})
-        a11y.check(not drivers, "keyseq loaded %s" % drivers)
+        # Weston draws no title bars, so keyseq keeps the buffers with which
+        # Qt draws its own: damage of the title bar's strip alone.
+        a11y.check(re.search(r"damage_buffer\(0, 0, 119, [1-9][0-9]?\)", k.log()),
+                   "Qt drew no title bar")
         k.press("START")
         last = k.settled_title()
         a11y.check(last == "32767", "title %r after a full run" % last)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window program under Wayland: Weston's headless backend (no display
 # needed), the window driven through AT-SPI, as Weston gives a test no
-# pointer. It starts with a frame named Form1; a full run's files are byte
+# pointer. It starts with a frame named Form1 and Qt's own title bar (Weston
+# draws none, so keyseq keeps Qt's buffers there); a full run's files are byte
 # for byte as expected and its title reaches the compositor at the paced
 # rate, each followed by a new frame (Qt's own title bar is redrawn), and
 # exactly at the end; STOP late in a run; the error box; closing while idle
