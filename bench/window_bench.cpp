@@ -10,6 +10,10 @@
 // the figures side by side.
 //
 // Usage: window_bench FOLDER [ROUNDS]   (FOLDER: on the disk to measure)
+//        window_bench --first-frame     the time from main() to the
+//                                       window's first frame, and the peak
+//                                       RSS then (with keyseq's Wayland
+//                                       defaults, as keyseq starts)
 
 #include <fcntl.h>
 #include <time.h>
@@ -40,6 +44,7 @@
 #include "platform/conversions.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/wayland_window.h"
 
 namespace {
 
@@ -233,9 +238,52 @@ double BareTitleChangeNs(std::chrono::nanoseconds interval, double* cpu_ns) {
   return ns;
 }
 
+// Notes when the form has painted itself: its first frame is then handed
+// to the window system.
+class FirstPaint final : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// Starts as keyseq starts, up to the form's first frame; prints the time
+// that took and the peak RSS then.
+int FirstFrame(int argc, char* argv[], Clock::time_point start) {
+  keyseq::ui::SetWaylandDefaults();
+  keyseq::ui::Application application(argc, argv);
+  TForm1 form;
+  Form1 = &form;
+  application.SetMainForm(Form1);
+  FirstPaint paint;
+  Form1->installEventFilter(&paint);
+  Form1->show();
+  const auto give_up = Clock::now() + std::chrono::seconds(60);
+  while (!paint.painted && Clock::now() < give_up) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  if (!paint.painted) {
+    std::fprintf(stderr, "window_bench: the window was not painted\n");
+    return 1;
+  }
+  std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+  Print("first_frame_ms", SecondsSince(start) * 1e3);
+  Print("peak_rss_at_first_frame_kib", double(PeakRssKib()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const auto main_entered = Clock::now();
+  if (argc == 2 && std::strcmp(argv[1], "--first-frame") == 0) {
+    return FirstFrame(argc, argv, main_entered);
+  }
+  keyseq::ui::SetWaylandDefaults();
   keyseq::ui::Application application(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: window_bench FOLDER [ROUNDS]\n");

@@ -17,14 +17,17 @@ build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Packages for building and running.
-run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev)
+run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
+  libwayland-dev)
 # And for the tests: a virtual X server with a window manager for the
-# end-to-end tests, a Wayland compositor that runs without a display for
-# the display check's, clang's sanitizer and fuzzer runtimes, a session bus
-# for the task bar's progress, the locale sources a Latin-1 locale is made
-# from.
-test_packages=(xvfb xauth openbox xdotool x11-utils weston clang libclang-rt-14-dev dbus
-               locales)
+# end-to-end tests, a Wayland compositor that runs without a display (for
+# the display check's and the Wayland end-to-end test, with Qt's Wayland
+# platform and the headers of its test module), AT-SPI and its Python client
+# for the screen reader's end-to-end test, clang's sanitizer and fuzzer
+# runtimes, a session bus for the task bar's progress, the locale sources a
+# Latin-1 locale is made from.
+test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus
+  weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi locales)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and
 # the default-program query (xdg-mime), the manual page renderer.

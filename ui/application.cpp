@@ -8,9 +8,11 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "ui/accessibility.h"
 #include "ui/error_box.h"
 #include "ui/event_watch.h"
 #include "ui/locale_text.h"
+#include "ui/wayland_window.h"
 #include "ui/xlib_sync.h"
 
 // The icon's resource sits in a static library that nothing refers to by
@@ -106,6 +108,8 @@ void Application::SetMainForm(QWidget* form) {
   // (_NET_WM_ICON); given to the form, it does.
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
+  MakeFrameForScreenReaders(*form);
+  RedrawTitleBarWithTitle(*form);
 }
 
 void Application::ProcessMessages() {

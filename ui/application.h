@@ -61,7 +61,9 @@ class Application final : public QApplication {
 
   /// Makes `form` the main window: a close request to it ends the program
   /// (see the class comment), and under a window manager that reports the
-  /// frame, the frame takes the size the form has now once it is shown.
+  /// frame, the frame takes the size the form has now once it is shown. It
+  /// is a frame named by its title to screen readers, and under Wayland
+  /// its title bar follows its title.
   void SetMainForm(QWidget* form);
 
   /// Dispatches every event waiting now and returns without waiting for

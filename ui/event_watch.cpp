@@ -14,7 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #endif
@@ -22,6 +27,7 @@
 namespace keyseq::ui {
 
 std::atomic<bool> EventWatch::waiting_{true};
+std::atomic<EventWatch*> EventWatch::owner_{nullptr};
 
 #if KEYSEQ_HAVE_GLIB
 
@@ -29,30 +35,133 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// GPollFD and struct pollfd are the same on Linux (GLib's own poll() is
-// the system's there), so the context's records are polled as they are.
-static_assert(sizeof(GPollFD) == sizeof(pollfd));
-
-// The context whose wake-ups raise the flag; null while no watch uses the
-// fast path.
+// The context whose wake-ups raise the flag: set by the watch on the fast
+// path for as long as it is on it, null otherwise.
 std::atomic<GMainContext*> watched_context{nullptr};
 
 using WakeupFunction = void (*)(GMainContext*);
 
+// GLib's own g_main_context_wakeup(), which the one defined below hides;
+// null when the dynamic linker finds none after this program.
 WakeupFunction GlibWakeup() {
   static const WakeupFunction next = reinterpret_cast<WakeupFunction>(
       ::dlsym(RTLD_NEXT, "g_main_context_wakeup"));
   return next;
 }
 
+// Where GLib's own wake-up is not found, a context is woken through a
+// source of its own: a change of a source's ready time signals the
+// context's wake-up, and the source's dispatch only clears it again.
+gboolean ClearReadyTime(GSource* source, GSourceFunc, gpointer) {
+  g_source_set_ready_time(source, -1);
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs wake_source_functions = {nullptr, nullptr, ClearReadyTime,
+                                      nullptr, nullptr, nullptr};
+
+void WakeThroughSource(GMainContext* context) {
+  if (context == nullptr) context = g_main_context_default();
+  static std::mutex mutex;
+  // One source per context, each with a reference of ours; a source whose
+  // context has gone is destroyed and let go.
+  static std::vector<GSource*> sources;
+  GSource* source = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = sources.begin(); it != sources.end();) {
+      if (g_source_is_destroyed(*it)) {
+        g_source_unref(*it);
+        it = sources.erase(it);
+        continue;
+      }
+      if (g_source_get_context(*it) == context) source = *it;
+      ++it;
+    }
+    if (source == nullptr) {
+      source = g_source_new(&wake_source_functions, sizeof(GSource));
+      g_source_attach(source, context);
+      sources.push_back(source);
+    }
+    g_source_ref(source);
+  }
+  g_source_set_ready_time(source, 0);
+  g_source_unref(source);
+}
+
+// Says once per process, in one line on stderr, that the fast path is off.
+void ReportFullDispatch(const std::string& cause) {
+  static std::once_flag once;
+  std::call_once(once, [&cause] {
+    std::fprintf(stderr,
+                 "keyseq: %s, so each line of a run services events in full "
+                 "(slower).\n",
+                 cause.c_str());
+  });
+}
+
+// An eventfd, closed with its owner.
+class EventFd {
+ public:
+  // Throws std::system_error when the system gives none.
+  EventFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (fd_ < 0) {
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot make an eventfd");
+    }
+  }
+  ~EventFd() { ::close(fd_); }
+  EventFd(const EventFd&) = delete;
+  EventFd& operator=(const EventFd&) = delete;
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A reference to a GLib main context, given back with its owner.
+struct ContextUnref {
+  void operator()(GMainContext* context) const {
+    g_main_context_unref(context);
+  }
+};
+using ContextRef = std::unique_ptr<GMainContext, ContextUnref>;
+
 }  // namespace
 
+// The watcher thread and what it shares with the main thread. Owns its
+// context reference, its control descriptor and its thread: once
+// constructed, the thread runs until the destructor has stopped and joined
+// it; a constructor that throws has released everything it took.
 struct EventWatch::Watcher {
-  explicit Watcher(std::atomic<bool>& waiting_flag) : waiting(waiting_flag) {}
+  // Throws std::system_error when the descriptor or the thread cannot be
+  // made.
+  Watcher(GMainContext* watched, std::atomic<bool>& waiting_flag)
+      : context(g_main_context_ref(watched)), waiting(waiting_flag) {
+    queried.resize(16);
+    thread = std::thread([this] { Run(); });
+  }
+
+  ~Watcher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    Interrupt();
+    thread.join();
+  }
+
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
 
   // The main thread's side: what Arm() asked the context last.
-  GMainContext* context = nullptr;
+  const ContextRef context;
   std::vector<GPollFD> queried;
+
+  // Written to interrupt the thread's poll: a new picture, or the end.
+  const EventFd control;
+  std::atomic<bool>& waiting;
 
   // Shared with the thread, under `mutex`.
   std::mutex mutex;
@@ -62,21 +171,19 @@ struct EventWatch::Watcher {
   std::uint64_t generation = 0;
   bool stop = false;
 
-  // Written to interrupt the thread's poll: a new picture, or the end.
-  int control_fd = -1;
-  std::atomic<bool>& waiting;
+  // Last, so that it starts once everything it reads exists.
   std::thread thread;
 
   void Interrupt() const {
     const std::uint64_t one = 1;
-    while (::write(control_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(control.get(), &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
 
   void Run() {
     std::uint64_t seen = 0;
     bool armed = false;
-    std::vector<pollfd> polled{pollfd{control_fd, POLLIN, 0}};
+    std::vector<pollfd> polled{pollfd{control.get(), POLLIN, 0}};
     bool has_deadline_now = false;
     Clock::time_point deadline_now;
     for (;;) {
@@ -86,7 +193,8 @@ struct EventWatch::Watcher {
         if (generation != seen) {
           seen = generation;
           armed = true;
-          polled.assign(1, pollfd{control_fd, POLLIN, 0});
+          // GLib's records are copied field by field into the system's.
+          polled.assign(1, pollfd{control.get(), POLLIN, 0});
           for (const GPollFD& f : fds) {
             polled.push_back(pollfd{f.fd, static_cast<short>(f.events), 0});
           }
@@ -108,7 +216,8 @@ struct EventWatch::Watcher {
       if (ready < 0 && errno == EINTR) continue;
       if (polled[0].revents != 0) {
         std::uint64_t value;
-        while (::read(control_fd, &value, sizeof value) < 0 && errno == EINTR) {
+        while (::read(control.get(), &value, sizeof value) < 0 &&
+               errno == EINTR) {
         }
         polled[0].revents = 0;
         continue;  // a newer picture, or the end
@@ -118,6 +227,7 @@ struct EventWatch::Watcher {
           ready != 0 || (has_deadline_now && Clock::now() >= deadline_now);
       if (!due) continue;
       std::lock_guard<std::mutex> lock(mutex);
+      // A picture that Arm() has replaced since says nothing.
       if (generation == seen) {
         waiting.store(true, std::memory_order_release);
         armed = false;
@@ -130,78 +240,89 @@ EventWatch::EventWatch() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (dispatcher == nullptr) return;
   // Every loop run elsewhere makes the last picture stale.
-  const auto stale = [this] {
-    waiting_.store(true, std::memory_order_release);
-  };
+  const auto stale = [] { waiting_.store(true, std::memory_order_release); };
   connect(dispatcher, &QAbstractEventDispatcher::awake, this, stale);
   connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, stale);
-  if (!dispatcher->inherits("QEventDispatcherGlib") ||
-      QThread::currentThread() != QCoreApplication::instance()->thread()) {
+  EventWatch* no_owner = nullptr;
+  if (QThread::currentThread() != QCoreApplication::instance()->thread() ||
+      !owner_.compare_exchange_strong(no_owner, this)) {
     return;
   }
-  auto watcher = std::make_unique<Watcher>(waiting_);
-  watcher->control_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (watcher->control_fd < 0) return;
-  // Qt's dispatcher of the main thread iterates the default context and
-  // makes it the thread's default.
-  watcher->context = g_main_context_ref_thread_default();
-  watcher->queried.resize(16);
-  watched_context.store(watcher->context, std::memory_order_release);
-  // The fast path needs to see every wakeUp() at once; where this Qt does
-  // not wake through the context, every servicing stays a full dispatch.
-  waiting_.store(false, std::memory_order_release);
+  if (!dispatcher->inherits("QEventDispatcherGlib")) {
+    ReportFullDispatch(qEnvironmentVariableIsSet("QT_NO_GLIB")
+                           ? "QT_NO_GLIB is set"
+                           : "Qt's event dispatcher does not use GLib");
+    return;
+  }
+  if (GlibWakeup() == nullptr) {
+    ReportFullDispatch("GLib's g_main_context_wakeup() was not found");
+    return;
+  }
+  // Qt's dispatcher makes the context it iterates the thread's default.
+  GMainContext* context = g_main_context_get_thread_default();
+  if (context == nullptr) context = g_main_context_default();
+  std::unique_ptr<Watcher> watcher;
+  try {
+    watcher = std::make_unique<Watcher>(context, waiting_);
+  } catch (const std::exception& error) {
+    ReportFullDispatch(std::string("the event watch cannot start (") +
+                       error.what() + ")");
+    return;
+  }
+  // The fast path needs to see every wakeUp() at once: checked here.
+  watched_context.store(context, std::memory_order_seq_cst);
+  waiting_.store(false, std::memory_order_seq_cst);
   dispatcher->wakeUp();
-  if (!waiting_.load(std::memory_order_acquire)) {
-    watched_context.store(nullptr, std::memory_order_release);
-    g_main_context_unref(watcher->context);
-    ::close(watcher->control_fd);
-    waiting_.store(true, std::memory_order_release);
+  if (!waiting_.load(std::memory_order_seq_cst)) {
+    watched_context.store(nullptr, std::memory_order_seq_cst);
+    waiting_.store(true, std::memory_order_seq_cst);
+    ReportFullDispatch("Qt's wake-up does not reach keyseq's event watch");
     return;
   }
-  Watcher* raw = watcher.get();
-  watcher->thread = std::thread([raw] { raw->Run(); });
   watcher_ = std::move(watcher);
 }
 
 EventWatch::~EventWatch() {
-  if (!watcher_) return;
-  watched_context.store(nullptr, std::memory_order_release);
-  {
-    std::lock_guard<std::mutex> lock(watcher_->mutex);
-    watcher_->stop = true;
+  if (watcher_) {
+    watched_context.store(nullptr, std::memory_order_seq_cst);
+    watcher_.reset();
+    waiting_.store(true, std::memory_order_release);
   }
-  watcher_->Interrupt();
-  watcher_->thread.join();
-  ::close(watcher_->control_fd);
-  g_main_context_unref(watcher_->context);
-  waiting_.store(true, std::memory_order_release);
+  EventWatch* self = this;
+  owner_.compare_exchange_strong(self, nullptr);
 }
 
 void EventWatch::Arm() {
   if (!watcher_) return;
   Watcher& w = *watcher_;
+  // Lowered before the context is asked: a wake-up from here on raises it
+  // again, and whatever a source had ready before (Qt marks a posted event
+  // before it wakes) shows below in prepare() or in a timeout of zero.
+  // Sequentially consistent, so that neither this store nor the hook's
+  // moves past the reads that the sources' prepare() makes.
+  waiting_.store(false, std::memory_order_seq_cst);
   // The main thread owns the context while Qt's loop runs on it; if
   // another thread held it, nothing could be said.
-  if (!g_main_context_acquire(w.context)) {
+  if (!g_main_context_acquire(w.context.get())) {
     waiting_.store(true, std::memory_order_release);
     return;
   }
   gint max_priority = 0;
-  if (g_main_context_prepare(w.context, &max_priority)) {
+  if (g_main_context_prepare(w.context.get(), &max_priority)) {
     // A source is ready now: the next servicing dispatches it.
-    g_main_context_release(w.context);
+    g_main_context_release(w.context.get());
     waiting_.store(true, std::memory_order_release);
     return;
   }
   gint timeout_ms = -1;
   gint count = 0;
   for (;;) {
-    count = g_main_context_query(w.context, max_priority, &timeout_ms,
+    count = g_main_context_query(w.context.get(), max_priority, &timeout_ms,
                                  w.queried.data(), gint(w.queried.size()));
     if (count <= gint(w.queried.size())) break;
     w.queried.resize(std::size_t(count));
   }
-  g_main_context_release(w.context);
+  g_main_context_release(w.context.get());
   if (timeout_ms == 0) {
     waiting_.store(true, std::memory_order_release);
     return;
@@ -214,9 +335,6 @@ void EventWatch::Arm() {
       w.deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     }
     ++w.generation;
-    // Lowered before the thread polls the new picture: whatever becomes
-    // ready from here on raises it again.
-    waiting_.store(false, std::memory_order_release);
   }
   w.Interrupt();
 }
@@ -227,18 +345,21 @@ void EventWatch::Arm() {
 
 #if KEYSEQ_HAVE_GLIB
 // Qt's GLib dispatcher wakes its context with g_main_context_wakeup() on
-// every wakeUp(): each postEvent from any thread, each batch of X events
-// that the xcb reader thread has queued, each window-system event queued.
-// Defined in the program, this one is found before GLib's, so the flag is
-// up before postEvent returns, with no thread in between; then GLib's own
-// does the waking. EventWatch checks at its start that wakeUp() reaches
-// it and uses the fast path only then.
+// every wakeUp(). The program's own definition is the one the dynamic
+// linker binds first, so this raises the flag before wakeUp() and postEvent
+// return, with no thread in between, when the context is the watched one;
+// then GLib's own does the waking (or, where it was not found, a source of
+// this file, so that no wake-up of any context is lost).
 extern "C" void g_main_context_wakeup(GMainContext* context) {
   if (context != nullptr &&
       context == keyseq::ui::watched_context.load(std::memory_order_acquire)) {
     keyseq::ui::EventWatch::RaiseFromWakeup();
   }
-  if (const auto next = keyseq::ui::GlibWakeup()) next(context);
+  if (const auto glib = keyseq::ui::GlibWakeup()) {
+    glib(context);
+  } else {
+    keyseq::ui::WakeThroughSource(context);
+  }
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
+#include "ui/wayland_window.h"
 #include "platform/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
   if (!keyseq::OpenClosedStandardDescriptors()) return 1;
   // --help, --version, a folder to work in; ends here when Qt need not start.
   if (const auto status = keyseq::ui::TakeCommandLine(argc, argv)) return *status;
+  keyseq::ui::SetWaylandDefaults();
   int qt_argc = 1;  // the program's name: Qt takes no options of its own
   keyseq::ui::Application application(qt_argc, argv);
   TForm1 form;

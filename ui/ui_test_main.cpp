@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "ui/Unit1_test.h"
+#include "ui/accessibility_test.h"
 #include "ui/application.h"
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
 #include "ui/error_box_test.h"
+#include "ui/event_watch_test.h"
 #include "ui/screen_placement_test.h"
 
 namespace {
@@ -81,6 +83,14 @@ int main(int argc, char* argv[]) {
   }
   {
     ScreenPlacementTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    AccessibilityTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    EventWatchTest test;
     status |= Run(test, argc, argv);
   }
   {

@@ -1,0 +1,43 @@
+#include "ui/accessibility_test.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include "ui/application.h"
+
+namespace {
+
+keyseq::ui::Application& App() { return keyseq::ui::Application::Instance(); }
+
+}  // namespace
+
+void AccessibilityTest::init() {
+  form_ = std::make_unique<TForm1>();
+  Form1 = form_.get();
+  App().SetMainForm(Form1);
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void AccessibilityTest::cleanup() {
+  form_.reset();
+  Form1 = nullptr;
+}
+
+// Qt makes a plain top-level widget a filler; the form is a frame, named
+// by its title, its buttons push buttons with their captions and a press
+// action. (That its title changes are announced needs a platform with
+// accessibility: the AT-SPI end-to-end test shows it.)
+void AccessibilityTest::formIsAFrameNamedByItsTitle() {
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(Form1);
+  QVERIFY(form != nullptr);
+  QCOMPARE(form->role(), QAccessible::Window);  // a frame to AT-SPI
+  QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Form1"));
+  for (QPushButton* button : {Form1->Button1, Form1->Button2}) {
+    QAccessibleInterface* pushed = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(pushed->role(), QAccessible::Button);
+    QCOMPARE(pushed->text(QAccessible::Name), button->text());
+    QVERIFY(pushed->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+  }
+}
