@@ -106,10 +106,13 @@ ErrorBox::ErrorBox(const QString& caption, const QString& message, QWidget* pare
   auto* own_label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   if (own_label == nullptr || layout() == nullptr) return;
   auto* wrapped = new WrappedText(message, this);
-  if (layout()->replaceWidget(own_label, wrapped) == nullptr) {
+  // The layout hands back the item that held Qt's label; it is ours now.
+  QLayoutItem* own_item = layout()->replaceWidget(own_label, wrapped);
+  if (own_item == nullptr) {
     delete wrapped;
     return;
   }
+  delete own_item;
   own_label->hide();
 }
 
