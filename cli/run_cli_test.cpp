@@ -241,7 +241,7 @@ TEST_F(CliTest, AnswersHelpAndVersion) {
     if (found != lines.end()) next = found + 1;
   }
   EXPECT_EQ(help.out.rfind("Usage: keyseq-cli [OPTION]...\n", 0), 0u);
-  // The stop signals, and the status a shell shows after each.
+  // Each option in its forms, each stop signal and the status a shell shows.
   for (const char* option : {"-C, --directory=DIR", "-q, --quiet", "-h, --help", "--version",
                              "SIGINT", "SIGTERM", "SIGHUP", "130", "143", "129"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
