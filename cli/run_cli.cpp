@@ -105,8 +105,8 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
     progress = std::make_unique<ProgressLine>(
         STDERR_FILENO, kSequenceFileCount, ProgressLine::Clock::now(), escapes);
   }
-  static KeyTableEntries KeyTable{};
-  static bool StopRequested = false;
+  KeyTableEntries KeyTable{};
+  bool StopRequested = false;
   StoppableFileSystem disk(RealFileSystem());
   TerminalHost host(StopRequested, std::move(progress), disk);
   int status = 0;

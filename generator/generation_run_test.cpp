@@ -22,9 +22,7 @@ using testing::FakeRunHost;
 // A key table whose entry i is `scale * i - offset`: distinct values, so
 // every position in a file can be told apart, negatives included.
 std::string DistinctKeyText(int scale, int offset) {
-  std::string text;
-  for (int i = 0; i < 256; ++i) text += std::to_string(scale * i - offset) + "\r\n";
-  return text;
+  return testing::KeyText([=](int i) { return scale * i - offset; });
 }
 
 TEST(OrderingRuleTest, DerivesStartAndStrideFromTheNumber) {

@@ -3,21 +3,35 @@
 // marks, planted links, devices that fail. Each refusal is checked with its
 // cause, the words a terminal shows after the message.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/userfaultfd.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <ostream>
+#include <fstream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "tests/support/child_holder.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
@@ -27,6 +41,7 @@ namespace keyseq {
 namespace {
 
 using testing::ChildHolder;
+using testing::FileSizeLimit;
 using testing::ReadText;
 using testing::WriteText;
 
@@ -355,26 +370,8 @@ TEST_F(PosixFileSystemTest, ReportsAWriteToAFullDisk) {
   EXPECT_EQ(kept, text.substr(0, kept.size()));
 }
 
-// Lowers the file size limit for its lifetime, so that a write stops
-// part-way as on a full disk: a limit that binds root too. SIGXFSZ is left
-// as it is: the file system itself keeps it from ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  struct rlimit saved_ {};
-};
-
 TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
-  std::string text;
-  for (int i = 0; i < 256; ++i) text += std::to_string(i) + "\r\n";
+  const std::string text = testing::IdentityKeyText();
   // A new file, an older shorter one and an older longer one (both
   // overwritten in place, then cut): each must end as the text's first
   // bytes.
@@ -418,14 +415,139 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitOfZeroIsAWriteErrorNotDeath) {
   EXPECT_EXIT(write_under_limit(), ::testing::ExitedWithCode(0), "");
 }
 
+// A page of memory whose first read waits until Release: it stands behind
+// a userfaultfd, whose fault this process answers only then. A write from
+// it waits inside the system call, at a moment the test chooses.
+class HeldPage {
+ public:
+  HeldPage() : size_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+    fd_ = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC));
+    if (fd_ < 0) return;
+    uffdio_api api{};
+    api.api = UFFD_API;
+    if (::ioctl(fd_, UFFDIO_API, &api) != 0) return;
+    void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    memory_ = static_cast<char*>(memory);
+    uffdio_register registration{};
+    registration.range = {reinterpret_cast<std::uintptr_t>(memory_), size_};
+    registration.mode = UFFDIO_REGISTER_MODE_MISSING;
+    usable_ = ::ioctl(fd_, UFFDIO_REGISTER, &registration) == 0;
+  }
+  HeldPage(const HeldPage&) = delete;
+  HeldPage& operator=(const HeldPage&) = delete;
+  ~HeldPage() {
+    if (memory_ != nullptr) ::munmap(memory_, size_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  /// False where the system gives no userfaultfd (a kernel without it, a
+  /// process not allowed to take kernel faults).
+  bool usable() const { return usable_; }
+  /// The page's first `length` bytes (at most a page), not read yet.
+  std::string_view View(std::size_t length) const { return {memory_, length}; }
+  /// True once something reads the page and waits, within 10 s.
+  bool AwaitRead() {
+    pollfd ready{fd_, POLLIN, 0};
+    uffd_msg message{};
+    return ::poll(&ready, 1, 10000) == 1 &&
+           ::read(fd_, &message, sizeof message) == sizeof message &&
+           message.event == UFFD_EVENT_PAGEFAULT;
+  }
+  /// Fills the page with `content` and lets the read that waits go on.
+  bool Release(const std::string& content) {
+    std::string page = content;
+    page.resize(size_, '\0');
+    uffdio_copy copy{};
+    copy.dst = reinterpret_cast<std::uintptr_t>(memory_);
+    copy.src = reinterpret_cast<std::uintptr_t>(page.data());
+    copy.len = size_;
+    return ::ioctl(fd_, UFFDIO_COPY, &copy) == 0;
+  }
+
+ private:
+  std::size_t size_;
+  int fd_ = -1;
+  char* memory_ = nullptr;
+  bool usable_ = false;
+};
+
+// The state of the lease this process holds on the file `st`, as
+// /proc/locks names it ("ACTIVE", "BREAKING"), or "" when it holds none.
+std::string LeaseState(const struct stat& st) {
+  std::ifstream locks("/proc/locks");
+  const std::string file = ":" + std::to_string(st.st_ino) + " ";
+  const std::string pid = " " + std::to_string(::getpid()) + " ";
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream words(line);
+    std::string number, kind, state;
+    if (!(words >> number >> kind >> state) || kind != "LEASE") continue;
+    if (line.find(pid) != std::string::npos && line.find(file) != std::string::npos) {
+      return state;
+    }
+  }
+  return "";
+}
+
+// In a process of its own, where nothing has touched SIGIO yet: another
+// program opens a file while it is written under a write lease. The kernel
+// sends the lease holder SIGIO and holds that open back; the write goes on
+// to its end, whole, and the other program then has the file open, with
+// the new text in it.
 TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
-  // A lease holder gets SIGIO when another process opens its file; that
-  // must not end the process. The second write replaces the file, under a
-  // lease.
-  disk_.WriteFile("1.TXT", "x");
-  disk_.WriteFile("1.TXT", "y");
-  ASSERT_EQ(::raise(SIGIO), 0);
-  SUCCEED();
+  if (!HeldPage().usable()) GTEST_SKIP() << "no userfaultfd here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto break_the_lease = [this] {
+    ::signal(SIGIO, SIG_DFL);
+    std::string problems;
+    {
+      const std::string text = testing::IdentityKeyText();
+      WriteText("1.TXT", "old");
+      struct stat st {};
+      ::stat("1.TXT", &st);
+      HeldPage page;
+      // Forked before the write opens the file, so that it shares none of
+      // the write's descriptors (a shared one would keep the lease).
+      ChildHolder reader("1.TXT", ChildHolder::Mode::kRead, ChildHolder::When::kOnOpen);
+      std::string write_error;
+      std::thread writer([&] {
+        try {
+          disk_.WriteFile("1.TXT", page.View(text.size()));
+        } catch (const Error& e) {
+          write_error = e.what();
+        }
+      });
+      if (!page.AwaitRead()) problems += "the write never read its text; ";
+      // The write waits for its text, under the lease.
+      if (LeaseState(st) != "ACTIVE") problems += "no write lease was held; ";
+      // Once the other program's open waits on the lease, the text comes.
+      bool breaking = false;
+      std::thread releaser([&] {
+        for (int i = 0; i < 10000 && !breaking; ++i) {
+          breaking = LeaseState(st) == "BREAKING";
+          if (!breaking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!page.Release(text)) problems += "the text could not be given; ";
+      });
+      reader.Open();
+      releaser.join();
+      writer.join();
+      if (!breaking) problems += "the lease was never broken; ";
+      if (!reader.holding()) problems += "the other program could not open the file; ";
+      if (!write_error.empty()) problems += "the write failed: " + write_error + "; ";
+      if (ReadText("1.TXT") != text) problems += "the file does not hold the text; ";
+      if (!LeaseState(st).empty()) problems += "the lease outlived the write; ";
+      ::unlink("1.TXT");
+    }
+    if (::chdir("/") != 0 || ::rmdir(scratch_.path().c_str()) != 0) {
+      problems += "the scratch folder stayed";
+    }
+    std::fputs(problems.c_str(), stderr);
+    std::_Exit(problems.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(break_the_lease(), ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

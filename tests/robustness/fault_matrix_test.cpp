@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "tests/support/child_holder.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/file_checks.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
@@ -108,7 +111,7 @@ class Scene {
       ::ioctl(loop_fd_, LOOP_CLR_FD, 0);
       ::close(loop_fd_);
     }
-    if (limited_) ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    size_limit_.reset();
     if (::chdir(scratch_.path().c_str()) != 0) ADD_FAILURE() << "chdir back";
     // The mounts end with `mounts`, after the working directory left them.
   }
@@ -129,11 +132,8 @@ class Scene {
   /// would is cut short there, as on a disk that fills up. SIGXFSZ keeps
   /// its action: the file system must keep it from ending the process.
   void LimitFileSize(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
-    struct rlimit limit = saved_limit_;
-    limit.rlim_cur = bytes;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    limited_ = true;
+    size_limit_.emplace(bytes);
+    ASSERT_TRUE(size_limit_->in_force());
   }
 
   /// Attaches a free loop device to the file `image` and returns its
@@ -172,8 +172,7 @@ class Scene {
 
  private:
   const ScratchDir& scratch_;
-  bool limited_ = false;
-  struct rlimit saved_limit_ {};
+  std::optional<testing::FileSizeLimit> size_limit_;
   int loop_fd_ = -1;
 };
 
@@ -756,8 +755,13 @@ TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   constexpr int kLastFile = 0;
   constexpr int kRuns = 3000;
 
+  const pid_t test = ::getpid();
   const pid_t racer = ::fork();
   if (racer == 0) {
+    // The racer never stops by itself: it dies with the test, also when the
+    // test is killed (the check catches a test that ended before the call).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test) ::_exit(1);
     const std::string name = Name(0);
     for (unsigned round = 0;; ++round) {
       // Each trick but one replaces the name at once (rename), so that

@@ -6,7 +6,7 @@
 
 namespace keyseq::testing {
 
-ChildHolder::ChildHolder(const std::string& name, Mode mode) {
+ChildHolder::ChildHolder(const std::string& name, Mode mode, When when) {
   int ready[2], release[2];
   if (::pipe(ready) != 0) return;
   if (::pipe(release) != 0) {
@@ -18,6 +18,8 @@ ChildHolder::ChildHolder(const std::string& name, Mode mode) {
   if (pid_ == 0) {
     ::close(ready[0]);
     ::close(release[1]);
+    char order;
+    if (::read(release[0], &order, 1) != 1) ::_exit(0);  // released unopened
     int flags = mode == Mode::kWrite       ? (O_WRONLY | O_CREAT)
                 : mode == Mode::kReadWrite ? O_RDWR
                                            : O_RDONLY;
@@ -31,12 +33,28 @@ ChildHolder::ChildHolder(const std::string& name, Mode mode) {
   ::close(ready[1]);
   ::close(release[0]);
   release_fd_ = release[1];
+  if (pid_ < 0) {
+    ::close(ready[0]);
+    return;
+  }
+  ready_fd_ = ready[0];
+  if (when == When::kNow) Open();
+}
+
+bool ChildHolder::Open() {
+  if (ready_fd_ < 0) return holding_;
+  const char order = 'o';
   char ok = '0';
-  if (pid_ > 0 && ::read(ready[0], &ok, 1) == 1) holding_ = ok == '1';
-  ::close(ready[0]);
+  if (::write(release_fd_, &order, 1) == 1 && ::read(ready_fd_, &ok, 1) == 1) {
+    holding_ = ok == '1';
+  }
+  ::close(ready_fd_);
+  ready_fd_ = -1;
+  return holding_;
 }
 
 ChildHolder::~ChildHolder() {
+  if (ready_fd_ >= 0) ::close(ready_fd_);
   if (release_fd_ >= 0) ::close(release_fd_);
   if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
 }

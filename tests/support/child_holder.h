@@ -14,15 +14,23 @@ namespace keyseq::testing {
 class ChildHolder {
  public:
   enum class Mode { kRead, kWrite, kReadWrite };
-  ChildHolder(const std::string& name, Mode mode);
+  /// kNow opens the file at once; kOnOpen forks the child now and opens
+  /// the file only on Open(), so that the child has none of the
+  /// descriptors this process opens meanwhile.
+  enum class When { kNow, kOnOpen };
+  ChildHolder(const std::string& name, Mode mode, When when = When::kNow);
   ChildHolder(const ChildHolder&) = delete;
   ChildHolder& operator=(const ChildHolder&) = delete;
   ~ChildHolder();
+  /// Has the child open the file; returns once its open has returned, with
+  /// holding(). Open() again does nothing.
+  bool Open();
   /// True once the child has the file open.
   bool holding() const { return holding_; }
 
  private:
   pid_t pid_ = -1;
+  int ready_fd_ = -1;
   int release_fd_ = -1;
   bool holding_ = false;
 };

@@ -2,21 +2,21 @@
 
 namespace keyseq::testing {
 
-std::string IdentityKeyText(const std::string& line_break) {
+std::string KeyText(const KeyEntryFunction& entry, const std::string& line_break) {
   std::string text;
-  for (int v = 0; v < 256; ++v) text += std::to_string(v) + line_break;
+  for (int i = 0; i < 256; ++i) text += std::to_string(entry(i)) + line_break;
   return text;
+}
+
+std::string IdentityKeyText(const std::string& line_break) {
+  return KeyText([](int i) { return i; }, line_break);
 }
 
 std::int32_t SampleEntry(int i) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * 2654435761u);
 }
 
-std::string SampleKeyText() {
-  std::string text;
-  for (int i = 0; i < 256; ++i) text += std::to_string(SampleEntry(i)) + "\r\n";
-  return text;
-}
+std::string SampleKeyText() { return KeyText(SampleEntry); }
 
 std::string ExpectedSequenceFile(int n, const KeyEntryFunction& entry) {
   std::string text;

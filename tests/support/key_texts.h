@@ -7,14 +7,13 @@
 
 namespace keyseq::testing {
 
-/// The key file text of `values`, one per line, each followed by `line_break`.
-template <typename Values>
-std::string KeyText(const Values& values,
-                    const std::string& line_break = "\r\n") {
-  std::string text;
-  for (const auto& v : values) text += std::to_string(v) + line_break;
-  return text;
-}
+/// The key table whose entry i is entry(i).
+using KeyEntryFunction = std::function<std::int32_t(int)>;
+
+/// The key file text of the table `entry`: entry(0) to entry(255), one per
+/// line, each followed by `line_break`.
+std::string KeyText(const KeyEntryFunction& entry,
+                    const std::string& line_break = "\r\n");
 
 /// The values 0 to 255 in order, one per line, each followed by
 /// `line_break`: the sample key table, whose files show each entry's
@@ -28,9 +27,6 @@ std::int32_t SampleEntry(int i);
 
 /// The key file text of SampleEntry(0) to SampleEntry(255), with CR LF.
 std::string SampleKeyText();
-
-/// The key table whose entry i is entry(i).
-using KeyEntryFunction = std::function<std::int32_t(int)>;
 
 /// Sequence file `n` of the key table `entry`, worked out from the ordering
 /// rule on its own (not with the product's helpers): line k holds entry

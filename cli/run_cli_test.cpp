@@ -1,9 +1,8 @@
 // keyseq-cli as a user runs it: a child process in a scratch folder, on a
-// pipe, a file or a terminal; and the pieces that write its lines.
+// pipe, a file or a terminal.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <langinfo.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,56 +11,48 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <clocale>
-#include <iostream>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <new>
+#include <optional>
 #include <ostream>
-#include <stdexcept>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "cli/descriptor_writer.h"
-#include "cli/error_line.h"
-#include "cli/options.h"
-#include "cli/progress.h"
-#include "cli/stop_signals.h"
 #include "generator/key_table.h"
-#include "platform/exceptions.h"
 #include "tests/support/child_holder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/key_texts.h"
+#include "tests/support/pipe_text.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq::cli {
 namespace {
 
+using keyseq::testing::Child;
 using keyseq::testing::ChildHolder;
+using keyseq::testing::ChildSpec;
 using keyseq::testing::Exists;
 using keyseq::testing::ExpectedSequenceFile;
 using keyseq::testing::IdentityKeyText;
+using keyseq::testing::Outcome;
 using keyseq::testing::ReadText;
+using keyseq::testing::ReadToEnd;
+using keyseq::testing::RunChild;
 using keyseq::testing::WriteText;
 using namespace std::chrono_literals;
 
 // The name keyseq-cli is started under: not its own, so that a message
 // naming it "keyseq-cli" shows that it does not take argv[0].
 constexpr const char* kStartName = "renamed-cli";
-
-// How a child ended: its exit status, or the signal that killed it.
-struct Outcome {
-  int exit_code = -1;
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
 
 // Polls `done` until it holds or `limit` has passed; returns whether it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
@@ -71,16 +62,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 3
     std::this_thread::sleep_for(200us);
   }
   return true;
-}
-
-// Everything `fd` gives until its end; closes it.
-std::string ReadToEnd(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  ::close(fd);
-  return text;
 }
 
 // Sends `signal_number` to process `pid`, or with `group` to its process
@@ -119,13 +100,30 @@ void RemoveSequenceFiles() {
   }
 }
 
-// Each test works in folder "work" inside a scratch folder; the logs of
-// stdout and stderr stay beside it, out of the files counted, and nothing
-// is written outside the scratch folder.
+// `program` with `argv`; `prepare` runs in the child just before the exec.
+ChildSpec Program(const std::string& program, std::vector<std::string> argv,
+                  std::function<void()> prepare = {}) {
+  ChildSpec spec;
+  spec.program = program;
+  spec.argv = std::move(argv);
+  spec.prepare = std::move(prepare);
+  return spec;
+}
+
+// keyseq-cli with `args`, under the name kStartName.
+ChildSpec Cli(const std::vector<std::string>& args = {},
+              std::function<void()> prepare = {}) {
+  std::vector<std::string> argv{kStartName};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Program(KEYSEQ_CLI_PATH, std::move(argv), std::move(prepare));
+}
+
+// Each test works in folder "work" inside a scratch folder, so that a file
+// can stand beside the folder keyseq-cli works in, and nothing is written
+// outside the scratch folder.
 class CliTest : public ::testing::Test {
  protected:
-  CliTest()
-      : out_log_(scratch_.path() + "/out.log"), err_log_(scratch_.path() + "/err.log") {
+  CliTest() {
     ::mkdir("work", 0755);
     EXPECT_EQ(::chdir("work"), 0);
     // keyseq-cli shows key lines as the locale prints them: UTF-8 here,
@@ -133,56 +131,12 @@ class CliTest : public ::testing::Test {
     ::setenv("LC_ALL", "C.UTF-8", 1);
   }
 
-  // Starts `program` with `args`, its stdout and stderr going to the logs;
-  // `prepare` runs in the child just before the exec.
-  pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::function<void()>& prepare = {}) {
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int out = ::open(out_log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(err_log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::close(out);
-      ::close(err);
-      if (prepare) prepare();
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    return pid;
-  }
-
-  pid_t Start(const std::vector<std::string>& args = {},
-              const std::function<void()>& prepare = {}) {
-    std::vector<std::string> argv{kStartName};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return StartProgram(KEYSEQ_CLI_PATH, argv, prepare);
-  }
-
-  Outcome Wait(pid_t pid) {
-    Outcome outcome;
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    outcome.out = ReadText(out_log_);
-    outcome.err = ReadText(err_log_);
-    return outcome;
-  }
-
-  Outcome Run(const std::vector<std::string>& args = {},
-              const std::function<void()>& prepare = {}) {
-    return Wait(Start(args, prepare));
+  static Outcome Run(const std::vector<std::string>& args = {},
+                     std::function<void()> prepare = {}) {
+    return RunChild(Cli(args, std::move(prepare)));
   }
 
   keyseq::testing::ScratchDir scratch_;
-  std::string out_log_;
-  std::string err_log_;
 };
 
 TEST_F(CliTest, AFullRunWritesAllFilesQuietly) {
@@ -248,19 +202,54 @@ TEST_F(CliTest, RefusesWrongUsageInGetoptsWords) {
   EXPECT_FALSE(Exists("0.TXT"));
 }
 
+// What --help must say, each a line of its own and in this order, whatever
+// it says around them: the usage, every option and what it does, the
+// messages, the exit statuses.
+const char* const kHelpLines[] = {
+    "Usage: keyseq-cli [OPTION]...",
+    "Options:",
+    "  -C, --directory=DIR  work in DIR instead of the current folder",
+    "  -q, --quiet          show no progress line",
+    "  -h, --help           show this help and exit",
+    "      --version        show the version and exit",
+    "Stopping:",
+    "Errors:",
+    "  keyseq-cli: Cannot open file KEY.TXT: No such file or directory.",
+    "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.",
+    "Exit status:",
+    "  0  all 32768 files are written",
+    "  1  an error, or standard output cannot take --help or --version",
+    "  2  a usage error",
+};
+
+// The lines of `text`, each without its line break.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 TEST_F(CliTest, AnswersHelpAndVersion) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out, HelpText());
+  const std::vector<std::string> lines = Lines(help.out);
+  auto next = lines.begin();
+  for (const char* line : kHelpLines) {
+    const auto found = std::find(next, lines.end(), line);
+    EXPECT_NE(found, lines.end()) << "missing or out of order: " << line;
+    if (found != lines.end()) next = found + 1;
+  }
   EXPECT_EQ(help.out.rfind("Usage: keyseq-cli [OPTION]...\n", 0), 0u);
+  // Each option in its forms, each stop signal and the status a shell shows.
   for (const char* option : {"-C, --directory=DIR", "-q, --quiet", "-h, --help", "--version",
                              "SIGINT", "SIGTERM", "SIGHUP", "130", "143", "129"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(Run({"-h"}).out, HelpText());
+  EXPECT_EQ(Run({"-h"}).out, help.out);
   Outcome version = Run({"--vers"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, VersionText());
+  EXPECT_EQ(version.out, "keyseq-cli " KEYSEQ_VERSION "\n");
   EXPECT_EQ(version.out.rfind("keyseq-cli ", 0), 0u);
   EXPECT_EQ(version.err, "");
   EXPECT_FALSE(Exists("0.TXT"));
@@ -419,25 +408,15 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   EXPECT_FALSE(Exists("small/" + std::to_string(count + 1) + ".TXT"));
 }
 
-// The limit binds every file the process writes, so stderr goes to a pipe.
+// The limit binds every file the process writes, not the pipe of stderr.
 TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
   WriteIdentityKey();
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  pid_t pid = Start({}, [&] {
-    ::dup2(ends[1], 2);
-    ::close(ends[0]);
-    ::close(ends[1]);
-    ::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
-    rlimit limit{0, 0};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  ::close(ends[1]);
-  const std::string err = ReadToEnd(ends[0]);
-  Outcome outcome = Wait(pid);
+  ChildSpec spec = Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
+  spec.limits = {{RLIMIT_FSIZE, 0}};
+  Outcome outcome = RunChild(spec);
   EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(err, "keyseq-cli: Stream write error: File too large.\n");
+  EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n");
 }
 
 // A key line as long as the line buffer takes, full of control bytes, is
@@ -452,10 +431,9 @@ TEST_F(CliTest, ShowsAKeyLineOfAnyLengthWholeInLittleMemory) {
   for (std::size_t i = 0; i < line.size(); i += 4093) line[i] = '\x1b';
   for (std::size_t i = 5; i < 5000; ++i) line[i] = '\t';  // a long run of escapes
   WriteText("KEY.TXT", line + "\r\n");
-  Outcome outcome = Run({}, [] {
-    rlimit limit{64u << 20, 64u << 20};
-    ::setrlimit(RLIMIT_AS, &limit);
-  });
+  ChildSpec spec = Cli();
+  spec.limits = {{RLIMIT_AS, 64u << 20}};
+  Outcome outcome = RunChild(spec);
   EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
   EXPECT_EQ(outcome.exit_code, 1);
   std::string expected = "keyseq-cli: KEY.TXT:1: '";
@@ -479,11 +457,10 @@ TEST_F(CliTest, ShowsALongBadKeyLineInTheMemoryAValidKeyNeeds) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "not under AddressSanitizer";
 #endif
-  auto run_under = [this](rlim_t bytes) {
-    return Run({}, [bytes] {
-      rlimit limit{bytes, bytes};
-      ::setrlimit(RLIMIT_AS, &limit);
-    });
+  auto run_under = [](rlim_t bytes) {
+    ChildSpec spec = Cli();
+    spec.limits = {{RLIMIT_AS, bytes}};
+    return RunChild(spec);
   };
   // The least address space, to a quarter MiB, in which a valid 16 MiB key
   // loads: the run then fails at 0.TXT, a folder.
@@ -552,10 +529,10 @@ TEST_F(CliTest, StopSignalsEndTheRunAfterTheCurrentFileAndKillIt) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal_number));
     WriteIdentityKey();
-    pid_t pid = Start();
+    Child cli(Cli());
     ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-    SendSignal(pid, signal_number);
-    Outcome outcome = Wait(pid);
+    SendSignal(cli.pid(), signal_number);
+    Outcome outcome = cli.Wait();
     EXPECT_EQ(outcome.signal, signal_number);
     EXPECT_EQ(outcome.err, "");
     int count = CountSequenceFiles();
@@ -573,13 +550,13 @@ TEST_F(CliTest, AShellSeesTheStopSignalsStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(strsignal(c.signal_number));
     WriteIdentityKey();
-    pid_t shell = StartProgram("/bin/sh", {"sh", "-c", "\"$0\"; echo \"status $?\"",
-                                           KEYSEQ_CLI_PATH});
+    Child shell(Program("/bin/sh", {"sh", "-c", "\"$0\"; echo \"status $?\"",
+                                    KEYSEQ_CLI_PATH}));
     ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-    pid_t cli = OnlyChildOf(shell);
+    pid_t cli = OnlyChildOf(shell.pid());
     ASSERT_GT(cli, 0);
     SendSignal(cli, c.signal_number);
-    Outcome outcome = Wait(shell);
+    Outcome outcome = shell.Wait();
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.out, std::string("status ") + c.status + "\n");
     RemoveSequenceFiles();
@@ -590,13 +567,13 @@ TEST_F(CliTest, AShellSeesTheStopSignalsStatus) {
 // keyseq-cli stops only if keyseq-cli dies of the signal.
 TEST_F(CliTest, CtrlCStopsAShellLoop) {
   WriteIdentityKey();
-  pid_t shell = StartProgram(
+  Child shell(Program(
       "/bin/bash", {"bash", "-c", "for i in 1 2 3; do \"$0\"; echo \"after $?\"; done",
                     KEYSEQ_CLI_PATH},
-      [] { ::setpgid(0, 0); });
+      [] { ::setpgid(0, 0); }));
   ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-  SendSignal(shell, SIGINT, /*group=*/true);
-  Outcome outcome = Wait(shell);
+  SendSignal(shell.pid(), SIGINT, /*group=*/true);
+  Outcome outcome = shell.Wait();
   EXPECT_EQ(outcome.signal, SIGINT);
   EXPECT_EQ(outcome.out, "");
   EXPECT_LT(CountSequenceFiles(), 32768);
@@ -611,40 +588,38 @@ TEST_F(CliTest, AStopSignalEndsARunThatWaitsForItsKey) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ::unlink("KEY.TXT");
     ASSERT_EQ(::symlink(::ptsname(master), "KEY.TXT"), 0);
-    pid_t pid = Start();
+    Child cli(Cli());
     // Waiting in the read: the process sleeps in the terminal's wait.
-    ASSERT_TRUE(WaitUntil([pid] {
-      std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    ASSERT_TRUE(WaitUntil([&cli] {
+      std::ifstream wchan("/proc/" + std::to_string(cli.pid()) + "/wchan");
       std::string where;
       return (wchan >> where) && where != "0";
     }, 10s));
     std::this_thread::sleep_for(100ms);
-    SendSignal(pid, signal_number);
-    int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10s);
-    if (!ended) {
-      SendSignal(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
+    SendSignal(cli.pid(), signal_number);
+    const bool ended = WaitUntil([&] { return cli.Ended(); }, 10s);
+    if (!ended) SendSignal(cli.pid(), SIGKILL);
+    const Outcome outcome = cli.Wait();
     ::close(master);
     ::close(slave);
     EXPECT_TRUE(ended) << "still waiting 10 s after the signal";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_TRUE(outcome.signal == signal_number)
+        << "exit " << outcome.exit_code << ", signal " << outcome.signal;
     EXPECT_FALSE(Exists("0.TXT"));
   }
 }
 
 TEST_F(CliTest, AStopSignalBlockedAtTheStartStillStops) {
   WriteIdentityKey();
-  pid_t pid = Start({}, [] {
+  Child cli(Cli({}, [] {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  });
+  }));
   ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-  SendSignal(pid, SIGTERM);
-  Outcome outcome = Wait(pid);
+  SendSignal(cli.pid(), SIGTERM);
+  Outcome outcome = cli.Wait();
   EXPECT_EQ(outcome.signal, SIGTERM);
   const int count = CountSequenceFiles();
   ASSERT_LT(count, 32768) << "the run ended before the signal came";
@@ -653,18 +628,15 @@ TEST_F(CliTest, AStopSignalBlockedAtTheStartStillStops) {
 
 TEST_F(CliTest, AStopSignalIgnoredAtTheStartStaysIgnored) {
   WriteIdentityKey();
-  pid_t pid = Start({}, [] { ::signal(SIGINT, SIG_IGN); });
+  Child cli(Cli({}, [] { ::signal(SIGINT, SIG_IGN); }));
   ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
-  SendSignal(pid, SIGINT);
+  SendSignal(cli.pid(), SIGINT);
   // The run goes on: many files later it is still running, and SIGTERM,
   // which was not ignored, stops it.
-  int status = 0;
-  ASSERT_TRUE(WaitUntil([&] {
-    return Exists("1000.TXT") || ::waitpid(pid, &status, WNOHANG) == pid;
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return Exists("1000.TXT") || cli.Ended(); }));
   ASSERT_TRUE(Exists("1000.TXT")) << "SIGINT stopped the run";
-  SendSignal(pid, SIGTERM);
-  Outcome outcome = Wait(pid);
+  SendSignal(cli.pid(), SIGTERM);
+  Outcome outcome = cli.Wait();
   EXPECT_EQ(outcome.signal, SIGTERM);
 }
 
@@ -688,51 +660,38 @@ class CliTerminalTest : public CliTest {
     size.ws_col = c.columns;
     int master = -1, slave = -1;
     EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    std::vector<std::string> copies{kStartName};
-    copies.insert(copies.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    ChildSpec spec = Cli(c.args, [background = c.background] {
       ::setsid();
-      ::ioctl(slave, TIOCSCTTY, 0);
-      ::dup2(slave, 2);
-      ::close(master);
-      ::close(slave);
-      if (c.term != nullptr) {
-        ::setenv("TERM", c.term, 1);
-      } else {
-        ::unsetenv("TERM");
-      }
-      if (!c.background) {
-        ::execv(KEYSEQ_CLI_PATH, argv.data());
-        ::_exit(127);
-      }
-      // A job of its own, not the terminal's foreground.
-      pid_t job = ::fork();
+      ::ioctl(STDERR_FILENO, TIOCSCTTY, 0);
+      if (!background) return;
+      // A job of its own, not the terminal's foreground: this child forks
+      // the job, which goes on to the exec, and ends as the job did.
+      const pid_t job = ::fork();
       if (job == 0) {
         ::setpgid(0, 0);
-        ::execv(KEYSEQ_CLI_PATH, argv.data());
-        ::_exit(127);
+        return;
       }
       int status = 0;
       ::waitpid(job, &status, 0);
       ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
-    }
+    });
+    spec.descriptors = {{slave, STDERR_FILENO}};
+    spec.environment = {{"TERM", c.term != nullptr ? std::optional<std::string>(c.term)
+                                                   : std::nullopt}};
+    Child cli(spec);
     ::close(slave);
     std::string screen;
     std::thread reader([&] { screen = ReadToEnd(master); });
     EXPECT_TRUE(WaitUntil([] { return Exists("2000.TXT"); }));
     std::this_thread::sleep_for(300ms);
-    SendSignal(c.background ? OnlyChildOf(pid) : pid, SIGTERM);
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    SendSignal(c.background ? OnlyChildOf(cli.pid()) : cli.pid(), SIGTERM);
+    const Outcome outcome = cli.Wait();
     reader.join();
-    const bool stopped = c.background ? WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM
-                                      : WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
-    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_TRUE(stopped || finished) << status;
+    const bool stopped = c.background ? outcome.exit_code == 128 + SIGTERM
+                                      : outcome.signal == SIGTERM;
+    const bool finished = outcome.exit_code == 0;
+    EXPECT_TRUE(stopped || finished)
+        << "exit " << outcome.exit_code << ", signal " << outcome.signal;
     return screen;
   }
 };
@@ -785,262 +744,6 @@ TEST_F(CliTerminalTest, DrawsTheProgressLineAsTheTerminalTakesIt) {
     EXPECT_EQ(screen.back(), '\r');
     EXPECT_EQ(screen.find_first_not_of(' ', last_cr + 1), screen.size() - 1) << screen;
   }
-}
-
-// What a DescriptorWriter or an error line puts into a pipe.
-std::string Written(const std::function<bool(int)>& write) {
-  int ends[2];
-  EXPECT_EQ(::pipe(ends), 0);
-  EXPECT_TRUE(write(ends[1]));
-  ::close(ends[1]);
-  return ReadToEnd(ends[0]);
-}
-
-// The locales a terminal may be in: C (ASCII), C.UTF-8, and Latin-1 (ISO
-// 8859-1), which is made for the test with localedef where none is
-// installed.
-class CliEscapeTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    for (const char* name : {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"}) {
-      if (HasLatin1(name)) {
-        latin1_ = name;
-        return;
-      }
-    }
-    char folder[] = "/tmp/keyseq-locale-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) return;
-    locale_folder_ = folder;
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + locale_folder_ +
-                                "/latin1' >/dev/null 2>&1";
-    ::setenv("LOCPATH", folder, 1);
-    if (std::system(command.c_str()) == 0 && HasLatin1("latin1")) latin1_ = "latin1";
-  }
-  static void TearDownTestSuite() {
-    std::setlocale(LC_CTYPE, "C");
-    ::unsetenv("LOCPATH");
-    if (!locale_folder_.empty()) std::filesystem::remove_all(locale_folder_);
-  }
-  static bool HasLatin1(const char* name) {
-    const bool has = std::setlocale(LC_CTYPE, name) != nullptr &&
-                     std::string(nl_langinfo(CODESET)) == "ISO-8859-1";
-    std::setlocale(LC_CTYPE, "C");
-    return has;
-  }
-  static std::string Escaped(const std::string& text) {
-    return Written([&](int fd) { return DescriptorWriter(fd).AddEscaped(text).Finish(); });
-  }
-  static inline std::string latin1_;
-  static inline std::string locale_folder_;
-};
-
-TEST_F(CliEscapeTest, EscapesWhatTheLocaleDoesNotPrint) {
-  const struct {
-    const char* label;
-    std::string text;
-    std::string in_c, in_utf8, in_latin1;
-  } cases[] = {
-      {"plain", " ~plain", " ~plain", " ~plain", " ~plain"},
-      {"tab CR LF", "\t\r\n", "\\t\\r\\n", "\\t\\r\\n", "\\t\\r\\n"},
-      {"NUL", std::string("a\0b", 3), "a\\x00b", "a\\x00b", "a\\x00b"},
-      {"C0 and DEL", "\x01\x1b\x1f\x7f", "\\x01\\x1b\\x1f\\x7f", "\\x01\\x1b\\x1f\\x7f",
-       "\\x01\\x1b\\x1f\\x7f"},
-      {"backslash", "\\t", "\\\\t", "\\\\t", "\\\\t"},
-      {"e acute in UTF-8", "\xc3\xa9", "\\xc3\\xa9", "\xc3\xa9", "\xc3\xa9"},
-      {"CSI byte", "x\x9b" "31m", "x\\x9b" "31m", "x\\x9b" "31m", "x\\x9b" "31m"},
-      {"U+009B in UTF-8", "\xc2\x9b", "\\xc2\\x9b", "\\xc2\\x9b", "\xc2\\x9b"},
-      {"U+0085 in UTF-8", "\xc2\x85", "\\xc2\\x85", "\\xc2\\x85", "\xc2\\x85"},
-      {"right-to-left override", "a\xe2\x80\xae" "b", "a\\xe2\\x80\\xae" "b",
-       "a\\xe2\\x80\\xae" "b", "a\xe2\\x80\xae" "b"},
-      {"left-to-right embedding", "\xe2\x80\xaa", "\\xe2\\x80\\xaa", "\\xe2\\x80\\xaa",
-       "\xe2\\x80\xaa"},
-      {"pop directional isolate", "\xe2\x81\xa9", "\\xe2\\x81\\xa9", "\\xe2\\x81\\xa9",
-       "\xe2\\x81\xa9"},
-      {"y diaeresis byte", "\xff", "\\xff", "\\xff", "\xff"},
-      {"cut UTF-8", "\xe2\x82", "\\xe2\\x82", "\\xe2\\x82", "\xe2\\x82"},
-      {"euro sign", "\xe2\x82\xac", "\\xe2\\x82\\xac", "\xe2\x82\xac", "\xe2\\x82\xac"},
-  };
-  const std::pair<std::string, int> names[] = {{"C", 0}, {"C.UTF-8", 1}, {latin1_, 2}};
-  for (const auto& [name, column] : names) {
-    if (name.empty()) {
-      std::cout << "[ skipped  ] no Latin-1 locale, and localedef could not make one\n";
-      continue;
-    }
-    ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr) << name;
-    for (const auto& c : cases) {
-      const std::string& shown = column == 0 ? c.in_c : column == 1 ? c.in_utf8 : c.in_latin1;
-      EXPECT_EQ(Escaped(c.text), shown) << c.label << " in " << name;
-    }
-  }
-  std::setlocale(LC_CTYPE, "C");
-}
-
-TEST(CliDescriptorWriterTest, WritesMorePiecesThanOneCallTakes) {
-  std::string text, shown;
-  for (int i = 0; i < 1000; ++i) {
-    text += "ab\x1b\x1b";
-    shown += "ab\\x1b\\x1b";
-  }
-  text += std::string(3000, '\x01');
-  for (int i = 0; i < 3000; ++i) shown += "\\x01";
-  EXPECT_EQ(Written([&](int fd) {
-              DescriptorWriter writer(fd);
-              for (int i = 0; i < 100; ++i) writer.Add("-");
-              return writer.AddEscaped(text).Add("|").Finish();
-            }),
-            std::string(100, '-') + shown + "|");
-}
-
-TEST(CliDescriptorWriterTest, TellsWhyAWriteFailed) {
-  int fd = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(WriteAll(fd, "text"));
-  EXPECT_EQ(errno, ENOSPC);
-  ::close(fd);
-}
-
-TEST(CliErrorLineTest, ShowsLocationMessageCauseAndFullStop) {
-  const struct {
-    std::function<void()> raise;
-    std::string line;
-  } cases[] = {
-      {[] { throw KeyLineError("x", 255); },
-       "keyseq-cli: KEY.TXT:256: 'x' is not a valid integer value.\n"},
-      {[] { throw KeyLineError("\x1b[31m", 0); },
-       "keyseq-cli: KEY.TXT:1: '\\x1b[31m' is not a valid integer value.\n"},
-      {[] { throw CreateError("12.TXT"); }, "keyseq-cli: Cannot create file 12.TXT.\n"},
-      {[] { throw CreateError("12.TXT", SystemCause(EISDIR)); },
-       "keyseq-cli: Cannot create file 12.TXT: Is a directory.\n"},
-      {[] { throw OpenError("KEY.TXT", kHeldOpenCause); },
-       "keyseq-cli: Cannot open file KEY.TXT: another program has the file open.\n"},
-      {[] { throw WriteError(SystemCause(ENOSPC)); },
-       "keyseq-cli: Stream write error: No space left on device.\n"},
-      {[] { throw CreateError("20.TXT", "the file has other names (hard links)"); },
-       "keyseq-cli: Cannot create file 20.TXT: the file has other names (hard links).\n"},
-      {[] { throw WriteError("it ends with a stop."); },
-       "keyseq-cli: Stream write error: it ends with a stop.\n"},
-      {[] { throw Error("a message of its own (no cause)"); },
-       "keyseq-cli: a message of its own (no cause).\n"},
-      {[] { throw std::bad_alloc(); }, "keyseq-cli: out of memory.\n"},
-      {[] { throw std::runtime_error("odd failure"); }, "keyseq-cli: odd failure.\n"},
-  };
-  for (const auto& c : cases) {
-    try {
-      c.raise();
-    } catch (const std::exception& error) {
-      EXPECT_EQ(Written([&](int fd) { return WriteErrorLine(fd, error); }), c.line);
-    }
-  }
-}
-
-// A file system whose calls wait as a hung one does: a signal does not end
-// the wait, only the process's end does. With `finish_after`, the call
-// returns after that long instead. Each call takes `signal_number` first,
-// when set, as if it came from outside while the call was under way.
-class WaitingFileSystem final : public FileSystem {
- public:
-  WaitingFileSystem(int signal_number, std::chrono::milliseconds finish_after)
-      : signal_number_(signal_number), finish_after_(finish_after) {}
-  void ReadFile(const std::string&, std::size_t, std::string&) override { Wait(); }
-  void WriteFile(const std::string&, std::string_view) override { Wait(); }
-
- private:
-  void Wait() {
-    if (signal_number_ != 0) ::raise(signal_number_);
-    const auto end = std::chrono::steady_clock::now() + finish_after_;
-    while (finish_after_.count() == 0 || std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(10ms);  // a signal cuts the sleep; it goes on
-    }
-  }
-  int signal_number_;
-  std::chrono::milliseconds finish_after_;
-};
-
-// In a child process of its own: a stop signal that comes during a file
-// call that waits, or just before it, ends the process by that signal once
-// the grace is over; a call that finishes within the grace is let finish,
-// and the stop waits for the run, as STOP does.
-TEST(CliStopSignalsTest, AFileCallThatWaitsCannotHoldUpAStop) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  enum class When { kBeforeTheCall, kDuringTheCall };
-  const struct {
-    const char* label;
-    int signal_number;
-    When when;
-    std::chrono::milliseconds finish_after;  // 0: never
-    bool write;
-  } cases[] = {
-      {"during a write that hangs", SIGINT, When::kDuringTheCall, 0ms, true},
-      {"during a read that hangs", SIGHUP, When::kDuringTheCall, 0ms, false},
-      {"just before a write that hangs", SIGTERM, When::kBeforeTheCall, 0ms, true},
-      {"during a write that finishes", SIGINT, When::kDuringTheCall, 100ms, true},
-      {"before a write that finishes", SIGTERM, When::kBeforeTheCall, 100ms, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    auto call = [&c] {
-      ::alarm(10);  // a stop that never comes ends the child all the same
-      CatchStopSignals();
-      if (c.when == When::kBeforeTheCall) ::raise(c.signal_number);
-      WaitingFileSystem waiting(c.when == When::kDuringTheCall ? c.signal_number : 0,
-                                c.finish_after);
-      StoppableFileSystem disk(waiting);
-      std::string content;
-      c.write ? disk.WriteFile("0.TXT", "0\r\n") : disk.ReadFile("KEY.TXT", 10, content);
-      // Let finish: the signal was noted and still acts as a stop.
-      std::_Exit(ReceivedStopSignal() == c.signal_number ? 0 : 1);
-    };
-    if (c.finish_after.count() == 0) {
-      EXPECT_EXIT(call(), ::testing::KilledBySignal(c.signal_number), "");
-    } else {
-      EXPECT_EXIT(call(), ::testing::ExitedWithCode(0), "");
-    }
-  }
-}
-
-TEST(CliOptionsTest, ReadsEveryFormOfTheOptions) {
-  struct Case {
-    std::vector<const char*> argv;
-    Options::Action action;
-    std::string directory;
-    bool quiet;
-  };
-  const Case cases[] = {
-      {{"k"}, Options::Action::kRun, "", false},
-      {{"k", "-C", "d"}, Options::Action::kRun, "d", false},
-      {{"k", "-Cd"}, Options::Action::kRun, "d", false},
-      {{"k", "--directory", "d"}, Options::Action::kRun, "d", false},
-      {{"k", "--directory=d"}, Options::Action::kRun, "d", false},
-      {{"k", "--dir=d", "-q"}, Options::Action::kRun, "d", true},
-      {{"k", "--quiet", "--"}, Options::Action::kRun, "", true},
-      {{"k", "-qC", "d"}, Options::Action::kRun, "d", true},
-      {{"k", "-h"}, Options::Action::kHelp, "", false},
-      {{"k", "--he"}, Options::Action::kHelp, "", false},
-      {{"k", "--version"}, Options::Action::kVersion, "", false},
-      {{"k", "-q", "KEY.TXT"}, Options::Action::kUsageError, "", false},
-  };
-  for (const Case& c : cases) {
-    Options options = ParseOptions(static_cast<int>(c.argv.size()), c.argv.data());
-    SCOPED_TRACE(c.argv.back());
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.directory, c.directory);
-    EXPECT_EQ(options.quiet, c.quiet);
-  }
-}
-
-TEST(CliProgressTest, ShowsDoneRateAndTimeLeft) {
-  using std::chrono::seconds;
-  EXPECT_EQ(ProgressLine::Format(0, 32768, seconds(0)), "0 of 32768 files");
-  EXPECT_EQ(ProgressLine::Format(1000, 32768, seconds(2)),
-            "1000 of 32768 files, 500 files/s, 1:04 left");
-}
-
-TEST(CliProgressTest, TakesEscapesUnlessDumbOrUnset) {
-  EXPECT_FALSE(ProgressLine::TakesEscapes(nullptr));
-  EXPECT_FALSE(ProgressLine::TakesEscapes(""));
-  EXPECT_FALSE(ProgressLine::TakesEscapes("dumb"));
-  EXPECT_TRUE(ProgressLine::TakesEscapes("xterm-256color"));
-  EXPECT_TRUE(ProgressLine::TakesEscapes("linux"));
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#ifndef KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_H_
+#define KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_H_
+
+#include <functional>
+#include <string>
+
+namespace keyseq::testing {
+
+/// Everything `fd` gives until its end; closes it.
+std::string ReadToEnd(int fd);
+
+/// What `write` puts into the write end of a fresh pipe that it is given;
+/// fails the test when `write` returns false.
+std::string WrittenToPipe(const std::function<bool(int fd)>& write);
+
+}  // namespace keyseq::testing
+
+#endif  // KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_H_
