@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <limits>
 #include <mutex>
 #include <string>
@@ -421,6 +422,14 @@ class PosixFileSystem final : public FileSystem {
     }
     Descriptor fd(ReopenForWriting(name, path.get()));
     path.Close();
+    // A name that another process is removing, or renaming another file
+    // over, still leads to its file for a moment after the file has lost
+    // that link: the count above may have read one while the entry still
+    // stood. Such a change keeps the folder locked from the count's drop
+    // until the entry is gone, and a rename of the name onto itself, which
+    // changes nothing, waits for that lock; after it, an entry that was
+    // going is gone, and StillNamed sees so.
+    (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
     if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
     // The lease is refused while any other descriptor is open on the file,
     // so the file is changed only once nobody else has it open. Held, it
