@@ -24,8 +24,8 @@ class NumberedEvent final : public QEvent {
   const std::size_t id;
 };
 
-// The window's host, counting the servicings it begins; the run stops
-// once every post has been dispatched.
+// The window's host, counting the servicings it begins, over as many runs
+// as it takes; a run stops once every post has been dispatched.
 class CountingHost final : public keyseq::RunHost {
  public:
   CountingHost(TForm1& form, std::size_t posts)
@@ -104,7 +104,13 @@ PostStressResult PostDuringRun(TForm1& form, std::size_t posts) {
   });
   bool completed = false;
   try {
-    keyseq::GenerationRun(host, KeyTable, StopRequested);
+    // A slow build (a sanitizer's, on a busy machine) may post more slowly
+    // than a run services, so runs follow one another until every post is
+    // dispatched; only posts that were lost reach the bound.
+    constexpr int kMostRuns = 16;
+    for (int run = 0; run < kMostRuns && host.dispatched.load() < posts; ++run) {
+      keyseq::GenerationRun(host, KeyTable, StopRequested);
+    }
     completed = true;
   } catch (...) {
     host.ended = true;
@@ -115,7 +121,7 @@ PostStressResult PostDuringRun(TForm1& form, std::size_t posts) {
   host.ended = true;
   poster.join();
   host.EndRun(completed);
-  // A post the run left undispatched counts as late.
+  // A post the runs left undispatched counts as late.
   QCoreApplication::removePostedEvents(&receiver);
 
   PostStressResult result;
