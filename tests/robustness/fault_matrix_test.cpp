@@ -737,11 +737,11 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest,
                            return std::string(info.param.name);
                          });
 
-// A second process plays every trick on a name of a folder it may write
-// to, as fast as it can, while many short runs write there: it links a file
-// from elsewhere in as 0.TXT and takes it out again, and flips 0.TXT
+// Other processes play every trick on a name of a folder they may write
+// to, as fast as they can, while many short runs write there: they link a
+// file from elsewhere in as 0.TXT and take it out again, and flip 0.TXT
 // between a plain file, a symbolic link to that file or to nothing, and no
-// name at all. A run may be refused (that is the racer's win), but the file
+// name at all. A run may be refused (that is a racer's win), but the file
 // elsewhere never changes, and no file appears where a link points.
 TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   ScratchDir scratch;
@@ -756,38 +756,55 @@ TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   constexpr int kRuns = 3000;
 
   const pid_t test = ::getpid();
-  const pid_t racer = ::fork();
-  if (racer == 0) {
-    // The racer never stops by itself: it dies with the test, also when the
-    // test is killed (the check catches a test that ended before the call).
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != test) ::_exit(1);
-    const std::string name = Name(0);
-    for (unsigned round = 0;; ++round) {
-      // Each trick but one replaces the name at once (rename), so that
-      // every kind of file stands under it in turn, with a gap or none.
-      (void)!::link(secret.c_str(), "linked");
-      (void)!::rename("linked", name.c_str());
-      int fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) ::close(fd);
-      (void)!::rename("plain", name.c_str());
-      (void)!::symlink(round % 2 ? secret.c_str() : nothing.c_str(), "flip");
-      (void)!::rename("flip", name.c_str());
-      (void)!::unlink(name.c_str());
-      (void)!::link(secret.c_str(), name.c_str());
-      (void)!::unlink(name.c_str());
-      fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) ::close(fd);
-      (void)!::rename("plain", name.c_str());
+  const std::string name = Name(0);
+  // Each racer plays its tricks on the name for as long as the test runs.
+  const std::vector<std::function<void(unsigned)>> tricks = {
+      // Every kind of file stands under the name in turn, with a gap or
+      // none: each trick but one replaces it at once (rename).
+      [&](unsigned round) {
+        (void)!::link(secret.c_str(), "linked");
+        (void)!::rename("linked", name.c_str());
+        int fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::close(fd);
+        (void)!::rename("plain", name.c_str());
+        (void)!::symlink(round % 2 ? secret.c_str() : nothing.c_str(), "flip");
+        (void)!::rename("flip", name.c_str());
+        (void)!::unlink(name.c_str());
+        (void)!::link(secret.c_str(), name.c_str());
+        (void)!::unlink(name.c_str());
+        fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::close(fd);
+        (void)!::rename("plain", name.c_str());
+      },
+      // The file from elsewhere comes and goes under the name as fast as
+      // it can: while a name is being removed, its file already counts one
+      // link less, and the name still leads to it.
+      [&](unsigned) {
+        (void)!::link(secret.c_str(), name.c_str());
+        (void)!::unlink(name.c_str());
+      },
+  };
+  std::vector<pid_t> racers;
+  // The racers end with the test, however the test ends.
+  std::unique_ptr<std::vector<pid_t>, void (*)(std::vector<pid_t>*)> stop_racers(
+      &racers, [](std::vector<pid_t>* pids) {
+        for (const pid_t pid : *pids) ::kill(pid, SIGKILL);
+        for (const pid_t pid : *pids) ::waitpid(pid, nullptr, 0);
+        pids->clear();
+      });
+  for (const auto& trick : tricks) {
+    const pid_t racer = ::fork();
+    if (racer == 0) {
+      // A racer never stops by itself: it dies with the test, also when
+      // the test is killed (the check catches a test that ended before the
+      // call).
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != test) ::_exit(1);
+      for (unsigned round = 0;; ++round) trick(round);
     }
+    ASSERT_GT(racer, 0);
+    racers.push_back(racer);
   }
-  ASSERT_GT(racer, 0);
-  // The racer ends with the test, however the test ends.
-  std::unique_ptr<pid_t, void (*)(pid_t*)> stop_racer(new pid_t(racer), [](pid_t* pid) {
-    ::kill(*pid, SIGKILL);
-    ::waitpid(*pid, nullptr, 0);
-    delete pid;
-  });
 
   int failures = 0;
   std::map<std::string, int> causes;
@@ -804,7 +821,7 @@ TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
     ASSERT_EQ(ReadText(secret), kOldContent) << "run " << run << " wrote it";
     ASSERT_FALSE(Exists(nothing)) << "run " << run << " followed a link";
   }
-  stop_racer.reset();
+  stop_racers.reset();
   std::cout << "[ race     ] " << failures << " of " << kRuns
             << " runs refused a name:";
   for (const auto& [cause, count] : causes) std::cout << " " << count << " " << cause << ";";
