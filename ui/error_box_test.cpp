@@ -17,6 +17,7 @@
 
 #include "platform/exceptions.h"
 #include "ui/application.h"
+#include "ui/error_box.h"
 
 namespace {
 
@@ -121,9 +122,21 @@ void VerifyAllTextShows(QMessageBox& box) {
   QCOMPARE(WithoutSpaces(drawn), WithoutSpaces(box.text()));
 }
 
-}  // namespace
+// Checks each box once it is shown; OK closes it however the check went.
+class MeasuringPresenter final : public keyseq::ui::ErrorBoxPresenter {
+ public:
+  void Present(QMessageBox& box) override {
+    QTimer::singleShot(0, &box, [this, &box] {
+      measured = true;
+      VerifyAllTextShows(box);
+      box.button(QMessageBox::Ok)->click();
+    });
+    box.exec();
+  }
+  bool measured = false;
+};
 
-void ErrorBoxTest::cleanup() { App().SetErrorBoxObserver(nullptr); }
+}  // namespace
 
 void ErrorBoxTest::showsAllOfItsText_data() {
   QTest::addColumn<QByteArray>("line");  // the key line that is no integer
@@ -148,15 +161,9 @@ void ErrorBoxTest::showsAllOfItsText_data() {
 // VerifyAllTextShows).
 void ErrorBoxTest::showsAllOfItsText() {
   QFETCH(QByteArray, line);
-  bool measured = false;
-  App().SetErrorBoxObserver([&measured](QMessageBox& box) {
-    // Once the box is shown; OK closes it however the check went.
-    QTimer::singleShot(0, &box, [&measured, &box] {
-      measured = true;
-      VerifyAllTextShows(box);
-      box.button(QMessageBox::Ok)->click();
-    });
-  });
-  App().ShowException(keyseq::ConvertError(std::string_view(line.constData(), line.size())));
-  QVERIFY(measured);
+  MeasuringPresenter presenter;
+  keyseq::ui::ShowErrorBox(
+      keyseq::ConvertError(std::string_view(line.constData(), line.size())),
+      App().Title(), nullptr, presenter);
+  QVERIFY(presenter.measured);
 }
