@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTest>
 
 #include "ui/Unit1.h"
@@ -137,7 +138,7 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh() {
 
   QCOMPARE(Boxes().boxes.size(), std::size_t{1});
   const Box& box = Boxes().boxes.front();
-  QCOMPARE(box.caption, App().Title());
+  QCOMPARE(box.caption, QCoreApplication::applicationName());
   QCOMPARE(box.text, text);
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -33,7 +33,10 @@ struct ApplicationSetup {
 };
 
 /// The program's application object. Beyond QApplication it keeps the
-/// application title and the program's icon, runs the window's click
+/// application title (TitleOf the program's path: the caption of its error
+/// boxes, and as the application name its name to the window system and
+/// the taskbar entry; Qt's application display name stays unset, so window
+/// titles are shown as they are set) and the program's icon, runs the window's click
 /// handlers through its own dispatch, which shows the error that ends a
 /// handler in the error box and lets no exception of any kind into Qt's
 /// event loop, and ends the program when the main window is closed: at
@@ -54,11 +57,6 @@ class Application final : public QApplication {
   /// name without folder and without everything from its first full stop
   /// on, every character after the first in lower case.
   static QString TitleOf(const QString& program_path);
-
-  /// The title of this program, the caption of its error boxes and its
-  /// name to the window system (the taskbar entry). Qt's application
-  /// display name stays unset, so window titles are shown as they are set.
-  const QString& Title() const { return title_; }
 
   /// Makes `form` the main window: a close request to it ends the program
   /// (see the class comment), and under a window manager that reports the

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTemporaryFile>
+#include <QCoreApplication>
 #include <QTest>
 #include <cstdio>
 #include <new>
@@ -98,7 +99,7 @@ void ApplicationTest::dispatchShowsWhateverEndsAHandler() {
   QVERIFY(!escaped);
   QCOMPARE(Boxes().boxes.size(), std::size_t{1});
   QCOMPARE(Boxes().boxes.front().text, text);
-  QCOMPARE(Boxes().boxes.front().caption, App().Title());
+  QCOMPARE(Boxes().boxes.front().caption, QCoreApplication::applicationName());
   QVERIFY(!App().HandlerRunning());
 }
 
@@ -129,7 +130,7 @@ void ApplicationTest::failingErrorBoxStaysInTheDispatch() {
   QFile text(said.fileName());
   QVERIFY(text.open(QIODevice::ReadOnly));
   QCOMPARE(QString::fromLocal8Bit(text.readAll()),
-           App().Title() + QStringLiteral(": Cannot create file 5.TXT\n"));
+           QCoreApplication::applicationName() + QStringLiteral(": Cannot create file 5.TXT\n"));
   QCOMPARE(ExecUntilExit([] { PostClose(Form1); }), 0);
 }
 

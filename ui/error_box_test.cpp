@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QRectF>
 #include <QScreen>
+#include <QCoreApplication>
 #include <QTest>
 #include <QTextItem>
 #include <QTimer>
@@ -16,12 +17,9 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "ui/application.h"
 #include "ui/error_box.h"
 
 namespace {
-
-keyseq::ui::Application& App() { return keyseq::ui::Application::Instance(); }
 
 // A run of text as a widget drew it, and where, in the widget's pixels.
 struct DrawnText {
@@ -164,6 +162,6 @@ void ErrorBoxTest::showsAllOfItsText() {
   MeasuringPresenter presenter;
   keyseq::ui::ShowErrorBox(
       keyseq::ConvertError(std::string_view(line.constData(), line.size())),
-      App().Title(), nullptr, presenter);
+      QCoreApplication::applicationName(), nullptr, presenter);
   QVERIFY(presenter.measured);
 }
