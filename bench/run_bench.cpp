@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -286,7 +287,7 @@ class QuietHost final : public keyseq::RunHost {
  public:
   explicit QuietHost(keyseq::FileSystem& disk) : lines_(disk) {}
   keyseq::LineBuffer& Lines() override { return lines_; }
-  void SetTitle(std::string_view) override {}
+  void BeginFile(std::int32_t, std::int32_t) override {}
   void ProcessMessages() override {}
 
  private:

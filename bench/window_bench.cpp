@@ -35,15 +35,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bench/median.h"
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
-#include "platform/conversions.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/error_box.h"
+#include "ui/event_servicing.h"
+#include "ui/post_stress.h"
+#include "ui/title_pacer.h"
 #include "ui/wayland_window.h"
 
 namespace {
@@ -123,12 +125,15 @@ class GapRecorder {
 class TimedWindowHost final : public keyseq::RunHost {
  public:
   TimedWindowHost(TForm1& form, GapRecorder& gaps)
-      : window_(form), gaps_(gaps) {}
+      : window_(form, keyseq::ui::Application::Instance().Titles(),
+                keyseq::ui::Application::Instance().Taskbar()),
+        gaps_(gaps) {}
   keyseq::LineBuffer& Lines() override { return window_.Lines(); }
   void EndRun(bool completed) { window_.EndRun(completed); }
-  void SetTitle(std::string_view title) override {
-    window_.SetTitle(title);
-    if (title == "1000") peak_rss_at_1000_kib = PeakRssKib();
+  void BeginFile(std::int32_t SequenceNumber,
+                 std::int32_t file_count) override {
+    window_.BeginFile(SequenceNumber, file_count);
+    if (SequenceNumber == 1000) peak_rss_at_1000_kib = PeakRssKib();
   }
   void ProcessMessages() override {
     gaps_.Record(Clock::now());
@@ -141,12 +146,12 @@ class TimedWindowHost final : public keyseq::RunHost {
   GapRecorder& gaps_;
 };
 
-// The run without a window: its lines, a title nobody sees, and a
-// servicing that reads one flag, as a terminal's host does.
+// The run without a window: its lines, files begun that nobody sees, and
+// a servicing that reads one flag, as a terminal's host does.
 class HeadlessHost final : public keyseq::RunHost {
  public:
   keyseq::LineBuffer& Lines() override { return lines_; }
-  void SetTitle(std::string_view) override {}
+  void BeginFile(std::int32_t, std::int32_t) override {}
   void ProcessMessages() override {
     if (stop_signal_ != 0) StopRequested = true;
   }
@@ -177,7 +182,7 @@ double WindowRun() {
 double BareServicingNs() {
   const auto start = Clock::now();
   for (int i = 0; i < kBareServicings; ++i) {
-    keyseq::ui::Application::ProcessMessages();
+    keyseq::ui::EventServicing::ProcessMessages();
   }
   return SecondsSince(start) * 1e9 / kBareServicings;
 }
@@ -206,14 +211,14 @@ std::vector<double> TimerLatenessUs(int count) {
     });
     const auto give_up = Clock::now() + std::chrono::seconds(5);
     while (!fired && Clock::now() < give_up) {
-      keyseq::ui::Application::ProcessMessages();
+      keyseq::ui::EventServicing::ProcessMessages();
     }
   }
   return lateness;
 }
 
-// A title change through the run's own path, with `interval` as the
-// title interval: zero measures a change that reaches the window system,
+// A title change through the run's own path, a file begun in the window's
+// host, with a pacer of `interval`: zero measures a change that reaches the window system,
 // the default one that the interval holds back. A few thousand changes at
 // a time: a window manager redraws the frame for each, and given tens of
 // thousands at once it would still be busy with them during the runs
@@ -221,22 +226,36 @@ std::vector<double> TimerLatenessUs(int count) {
 // `cpu_ns` receives this thread's own processor time per change, without
 // the time the window system's processes took from it.
 double BareTitleChangeNs(std::chrono::nanoseconds interval, double* cpu_ns) {
-  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
-  application.SetTitleInterval(interval);
-  FormRunHost host(*Form1);
+  keyseq::ui::TitlePacer titles(interval);
+  FormRunHost host(*Form1, titles,
+                   keyseq::ui::Application::Instance().Taskbar());
   const double cpu_start = ThreadCpuSeconds();
   const auto start = Clock::now();
   for (std::int32_t n = 0; n < kBareTitleChanges; ++n) {
-    host.SetTitle(keyseq::DecimalText(n).view());
+    host.BeginFile(n, keyseq::kSequenceFileCount);
   }
   const double ns = SecondsSince(start) * 1e9 / kBareTitleChanges;
   *cpu_ns = (ThreadCpuSeconds() - cpu_start) * 1e9 / kBareTitleChanges;
-  application.SetTitleInterval(keyseq::ui::Application::kTitleInterval);
-  host.SetTitle("Form1");
-  application.FlushWindowTitle();
+  titles.SetWindowTitle(*Form1, "Form1");
+  titles.Flush();
   QTest::qWait(2000);
   return ns;
 }
+
+// Prints each error box as the bench's failure; OK closes it.
+class FailingPresenter final : public keyseq::ui::ErrorBoxPresenter {
+ public:
+  explicit FailingPresenter(bool& failed) : failed_(failed) {}
+  void Present(QMessageBox& box) override {
+    std::fprintf(stderr, "window_bench: %s\n", qPrintable(box.text()));
+    failed_ = true;
+    QTimer::singleShot(0, &box, &QMessageBox::accept);
+    box.exec();
+  }
+
+ private:
+  bool& failed_;
+};
 
 // Notes when the form has painted itself: its first frame is then handed
 // to the window system.
@@ -256,12 +275,10 @@ class FirstPaint final : public QObject {
 int FirstFrame(int argc, char* argv[], Clock::time_point start) {
   keyseq::ui::SetWaylandDefaults();
   keyseq::ui::Application application(argc, argv);
-  TForm1 form;
-  Form1 = &form;
-  application.SetMainForm(Form1);
+  const auto form = ShowMainForm(application);
+  // Painting waits for the window system's expose, after show().
   FirstPaint paint;
   Form1->installEventFilter(&paint);
-  Form1->show();
   const auto give_up = Clock::now() + std::chrono::seconds(60);
   while (!paint.painted && Clock::now() < give_up) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -284,7 +301,11 @@ int main(int argc, char* argv[]) {
     return FirstFrame(argc, argv, main_entered);
   }
   keyseq::ui::SetWaylandDefaults();
-  keyseq::ui::Application application(argc, argv);
+  bool failed = false;
+  FailingPresenter boxes(failed);
+  keyseq::ui::ApplicationSetup setup;
+  setup.error_boxes = &boxes;
+  keyseq::ui::Application application(argc, argv, setup);
   if (argc < 2) {
     std::fprintf(stderr, "usage: window_bench FOLDER [ROUNDS]\n");
     return 2;
@@ -304,17 +325,7 @@ int main(int argc, char* argv[]) {
       return 1;
     }
   }
-  bool failed = false;
-  application.SetErrorBoxObserver([&failed](QMessageBox& box) {
-    std::fprintf(stderr, "window_bench: %s\n", qPrintable(box.text()));
-    failed = true;
-    QTimer::singleShot(0, &box, &QMessageBox::accept);
-  });
-
-  TForm1 form;
-  Form1 = &form;
-  application.SetMainForm(Form1);
-  Form1->show();
+  const auto form = ShowMainForm(application);
   if (!QTest::qWaitForWindowExposed(Form1, 60000)) {
     std::fprintf(stderr, "window_bench: the window was not shown\n");
     return 1;
@@ -339,7 +350,7 @@ int main(int argc, char* argv[]) {
   Print("gap_longest_us", gaps.LongestUs());
   Print("peak_rss_at_file_1000_kib", double(timed.peak_rss_at_1000_kib));
   Print("peak_rss_at_end_kib", double(peak_at_end));
-  Print("fast_servicing", application.FastServicing() ? 1 : 0);
+  Print("fast_servicing", keyseq::ui::testing::FastPathInUse() ? 1 : 0);
   {
     std::vector<double> lateness = TimerLatenessUs(50);
     if (!lateness.empty()) {
@@ -371,7 +382,7 @@ int main(int argc, char* argv[]) {
         BareTitleChangeNs(std::chrono::nanoseconds::zero(), &cpu_ns));
     title_shown_cpu.push_back(cpu_ns);
     title_held.push_back(
-        BareTitleChangeNs(keyseq::ui::Application::kTitleInterval, &cpu_ns));
+        BareTitleChangeNs(keyseq::ui::TitlePacer::kTitleInterval, &cpu_ns));
     title_held_cpu.push_back(cpu_ns);
   }
   const double headless_s = Median(headless);

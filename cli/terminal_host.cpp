@@ -11,9 +11,10 @@ TerminalHost::TerminalHost(bool& stop_requested,
       stop_requested_(stop_requested),
       progress_(std::move(progress)) {}
 
-void TerminalHost::SetTitle(std::string_view /*title*/) {
-  if (progress_) progress_->Update(files_begun_, ProgressLine::Clock::now());
-  ++files_begun_;
+void TerminalHost::BeginFile(std::int32_t SequenceNumber,
+                             std::int32_t /*file_count*/) {
+  // The files before this one are done.
+  if (progress_) progress_->Update(SequenceNumber, ProgressLine::Clock::now());
 }
 
 void TerminalHost::ProcessMessages() {

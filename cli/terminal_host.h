@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "cli/progress.h"
 #include "generator/generation_run.h"
@@ -11,8 +10,8 @@
 
 namespace keyseq::cli {
 
-/// The run's window in a terminal. Each title begins a file, so the host
-/// counts titles to feed the progress line (when there is one); servicing
+/// The run's window in a terminal: each file the run begins moves the
+/// progress line (when there is one) to the files done before it; servicing
 /// events means taking note of a stop signal (see stop_signals.h), which
 /// acts as STOP.
 class TerminalHost final : public RunHost {
@@ -23,7 +22,8 @@ class TerminalHost final : public RunHost {
                FileSystem& file_system);
 
   LineBuffer& Lines() override { return lines_; }
-  void SetTitle(std::string_view title) override;
+  void BeginFile(std::int32_t SequenceNumber,
+                 std::int32_t file_count) override;
   void ProcessMessages() override;
 
   /// Takes the progress line off the terminal.
@@ -33,8 +33,6 @@ class TerminalHost final : public RunHost {
   LineBuffer lines_;
   bool& stop_requested_;
   std::unique_ptr<ProgressLine> progress_;
-  // The files begun so far; all but the one being built are done.
-  std::int32_t files_begun_ = 0;
 };
 
 }  // namespace keyseq::cli

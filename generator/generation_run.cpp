@@ -24,7 +24,7 @@ void GenerationRun(RunHost& host, KeyTableEntries& KeyTable,
        ++SequenceNumber) {
     LineBuffer& lines = host.Lines();
     lines.Clear();
-    host.SetTitle(DecimalText(SequenceNumber).view());
+    host.BeginFile(SequenceNumber, kSequenceFileCount);
     std::uint8_t StartIndex = StartIndexOf(SequenceNumber);
     const std::uint8_t Step = StepOf(SequenceNumber);
     for (int remaining = 256; remaining > 0; --remaining) {

@@ -2,7 +2,6 @@
 #define KEYSEQ_GENERATOR_GENERATION_RUN_H_
 
 #include <cstdint>
-#include <string_view>
 
 #include "generator/key_table.h"
 #include "platform/line_buffer.h"
@@ -16,8 +15,11 @@ class RunHost {
   virtual ~RunHost() = default;
   /// The line buffer that each sequence file is built in.
   virtual LineBuffer& Lines() = 0;
-  /// Shows `title` as the window's title from now on.
-  virtual void SetTitle(std::string_view title) = 0;
+  /// The run begins sequence file `SequenceNumber`, one of `file_count`
+  /// (numbered 0 to file_count - 1); the files before it are written. The
+  /// window shows the number's decimal text as its title from now on.
+  virtual void BeginFile(std::int32_t SequenceNumber,
+                         std::int32_t file_count) = 0;
   /// Dispatches every event waiting now (a STOP among them) and returns
   /// without waiting for new ones.
   virtual void ProcessMessages() = 0;
@@ -36,11 +38,11 @@ inline std::uint8_t StepOf(std::int32_t n) {
 
 /// One generation run, as one press of START makes it. Clears
 /// `StopRequested`, loads KEY.TXT into `KeyTable` (servicing no events),
-/// then for each SequenceNumber from 0 to 32767 clears the line buffer, sets
-/// the title to the number, appends the 256 reordered entries, servicing
-/// events before each, and saves the buffer as the sequence file. Tests
-/// `StopRequested` only after a file is written and ends there when it is
-/// set. Every failure is thrown on, as it comes, from the load or a save;
+/// then for each SequenceNumber from 0 to 32767 clears the line buffer, tells
+/// the host that it begins that file of kSequenceFileCount (BeginFile),
+/// appends the 256 reordered entries, servicing events before each, and
+/// saves the buffer as the sequence file. Tests `StopRequested` only after
+/// a file is written and ends there when it is set. Every failure is thrown on, as it comes, from the load or a save;
 /// every file before it is then complete and none after it is written.
 void GenerationRun(RunHost& host, KeyTableEntries& KeyTable,
                    bool& StopRequested);

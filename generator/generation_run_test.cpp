@@ -60,9 +60,10 @@ TEST_F(GenerationRunTest, AFullRunWritesEveryFileExactly) {
   for (int n = 0; n < 32768; ++n) {
     ASSERT_EQ(disk_.files[SequenceFileName(n)], ExpectedSequenceFile(n, value)) << n;
   }
-  EXPECT_EQ(host_.title(), "32767");
-  ASSERT_EQ(host_.titles.size(), 32768u);
-  for (int n = 0; n < 32768; n += 1111) EXPECT_EQ(host_.titles[n], std::to_string(n));
+  EXPECT_EQ(host_.last_begun(), 32767);
+  EXPECT_EQ(host_.last_file_count, 32768);
+  ASSERT_EQ(host_.files_begun.size(), 32768u);
+  for (int n = 0; n < 32768; n += 1111) EXPECT_EQ(host_.files_begun[n], n);
   EXPECT_EQ(host_.servicings, 32768L * 256);
 }
 
@@ -104,7 +105,7 @@ TEST_F(GenerationRunTest, StopDuringAFileEndsTheRunOnceItIsWritten) {
     Run();
     EXPECT_EQ(disk_.files["40.TXT"], ExpectedSequenceFile(40));
     EXPECT_EQ(disk_.files.count("41.TXT"), 0u);
-    EXPECT_EQ(host_.title(), "40");
+    EXPECT_EQ(host_.last_begun(), 40);
     host_.servicings = 0;
   }
 }
@@ -119,17 +120,19 @@ TEST_F(GenerationRunTest, StopBeforeARunOrTwiceInOneActsAsTheRulesSay) {
     }
   };
   Run();
-  EXPECT_EQ(host_.title(), "3");
+  EXPECT_EQ(host_.last_begun(), 3);
   EXPECT_EQ(disk_.writes, 4u);
 }
 
 TEST_F(GenerationRunTest, ServicesEventsBeforeEveryLineAndNotWhileLoading) {
   disk_.files["KEY.TXT"] = testing::IdentityKeyText();
-  long servicings_at_first_title = -1;
+  long files_begun_at_first_servicing = -1;
   std::size_t lines_at_servicing = 0;
   bool order_kept = true;
   host_.on_servicing = [&] {
-    if (servicings_at_first_title < 0) servicings_at_first_title = host_.titles.size();
+    if (files_begun_at_first_servicing < 0) {
+      files_begun_at_first_servicing = long(host_.files_begun.size());
+    }
     // Each servicing comes before its line: the buffer holds the lines of
     // the servicings before it.
     std::size_t expected = (host_.servicings - 1) % 256;
@@ -138,20 +141,21 @@ TEST_F(GenerationRunTest, ServicesEventsBeforeEveryLineAndNotWhileLoading) {
     if (host_.servicings == 2 * 256) StopRequested_ = true;
   };
   Run();
-  EXPECT_EQ(servicings_at_first_title, 1) << "events were serviced before the first title";
+  EXPECT_EQ(files_begun_at_first_servicing, 1)
+      << "events were serviced before the first file began";
   EXPECT_TRUE(order_kept);
   EXPECT_EQ(lines_at_servicing, 255u);
   EXPECT_EQ(host_.servicings, 2 * 256);
 }
 
-TEST_F(GenerationRunTest, AMissingKeyFileWritesNothingAndKeepsTheTitle) {
+TEST_F(GenerationRunTest, AMissingKeyFileWritesNothingAndBeginsNoFile) {
   try {
     Run();
     FAIL() << "ran";
   } catch (const OpenError& e) {
     EXPECT_STREQ(e.what(), "Cannot open file KEY.TXT");
   }
-  EXPECT_TRUE(host_.titles.empty());
+  EXPECT_TRUE(host_.files_begun.empty());
   EXPECT_EQ(host_.servicings, 0);
   EXPECT_EQ(disk_.writes, 0u);
 }
@@ -163,7 +167,7 @@ TEST_F(GenerationRunTest, AFailedSaveEndsTheRunAtThatFile) {
   EXPECT_EQ(disk_.writes, 5u);
   EXPECT_EQ(disk_.files.count("5.TXT"), 0u);
   EXPECT_EQ(disk_.files.count("6.TXT"), 0u);
-  EXPECT_EQ(host_.title(), "5");
+  EXPECT_EQ(host_.last_begun(), 5);
 
   // The next run reads the key afresh and starts from file 0.
   disk_.locked.clear();
@@ -195,7 +199,7 @@ TEST_F(GenerationRunOnDiskTest, AReadOnlyFileEndsTheRunAtItsNumber) {
   testing::ExpectSequenceFilesUpTo(4);
   EXPECT_EQ(testing::ReadText("5.TXT"), "old");
   EXPECT_FALSE(testing::Exists("6.TXT"));
-  EXPECT_EQ(host_.title(), "5");
+  EXPECT_EQ(host_.last_begun(), 5);
 }
 
 TEST_F(GenerationRunOnDiskTest, ReplacesLongerFilesFromAnEarlierRun) {

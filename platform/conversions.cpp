@@ -3,7 +3,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "platform/exceptions.h"
 
 namespace keyseq {
 
@@ -66,19 +65,9 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t StrToInt(std::string_view text) {
-  std::int32_t value = 0;
-  if (!TryStrToInt(text, value)) throw ConvertError(text);
-  return value;
-}
-
 DecimalText::DecimalText(std::int32_t value) {
   auto result = std::to_chars(digits_, digits_ + sizeof digits_, value);
   size_ = static_cast<std::size_t>(result.ptr - digits_);
-}
-
-std::string IntToStr(std::int32_t value) {
-  return std::string(DecimalText(value).view());
 }
 
 }  // namespace keyseq

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace keyseq {
@@ -17,10 +16,6 @@ namespace keyseq {
 /// follow the last digit. Returns false, leaving `value` untouched, for any
 /// other text.
 bool TryStrToInt(std::string_view text, std::int32_t& value);
-
-/// As TryStrToInt, but throws ConvertError carrying `text` when it is not an
-/// integer.
-std::int32_t StrToInt(std::string_view text);
 
 /// The "%d" text of a value, kept in a fixed buffer so that formatting never
 /// allocates: an optional "-" and the digits without leading zeros.
@@ -40,9 +35,6 @@ class DecimalText {
   char digits_[kPaddedSize] = {};  // "-2147483648" is the longest
   std::size_t size_;
 };
-
-/// The "%d" text of a value as a string.
-std::string IntToStr(std::int32_t value);
 
 }  // namespace keyseq
 

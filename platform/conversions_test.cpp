@@ -29,25 +29,21 @@ std::string NameOf(const ::testing::TestParamInfo<NumberCase>& info) {
   return testing::CaseName(info.param.text);
 }
 
-class StrToIntTest : public ::testing::TestWithParam<NumberCase> {};
+class TryStrToIntTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(StrToIntTest, ReadsTheWholeTextOrRefusesIt) {
+TEST_P(TryStrToIntTest, ReadsTheWholeTextOrRefusesIt) {
   const NumberCase& c = GetParam();
   std::int32_t value = 12345;
   bool ok = TryStrToInt(c.text, value);
   if (c.value) {
     ASSERT_TRUE(ok) << "'" << c.text << "'";
     EXPECT_EQ(value, *c.value) << "'" << c.text << "'";
-    EXPECT_EQ(StrToInt(c.text), *c.value);
   } else {
     EXPECT_FALSE(ok) << "'" << c.text << "' read as " << value;
     EXPECT_EQ(value, 12345) << "a refused text must leave the value alone";
-    try {
-      StrToInt(c.text);
-      ADD_FAILURE() << "no error for '" << c.text << "'";
-    } catch (const ConvertError& e) {
-      EXPECT_EQ(e.what(), "'" + c.text + "' is not a valid integer value");
-    }
+    // The error the key table load throws for it carries the text as read.
+    EXPECT_EQ(ConvertError(c.text).what(),
+              "'" + c.text + "' is not a valid integer value");
   }
 }
 
@@ -55,7 +51,7 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
-    Decimal, StrToIntTest,
+    Decimal, TryStrToIntTest,
     ::testing::Values(
         NumberCase{"0", 0}, NumberCase{"42", 42}, NumberCase{"+7", 7},
         NumberCase{"-0", 0}, NumberCase{"007", 7}, NumberCase{"-007", -7},
@@ -79,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     NameOf);
 
 INSTANTIATE_TEST_SUITE_P(
-    Hexadecimal, StrToIntTest,
+    Hexadecimal, TryStrToIntTest,
     ::testing::Values(
         NumberCase{"$ff", 255}, NumberCase{"x10", 16}, NumberCase{"X10", 16},
         NumberCase{"0x1f", 31}, NumberCase{"0XaB", 171},
@@ -99,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"#10", std::nullopt}),
     NameOf);
 
-TEST(IntToStrTest, WritesThePercentDForm) {
+TEST(DecimalTextTest, WritesThePercentDForm) {
   const std::pair<std::int32_t, const char*> cases[] = {
       {0, "0"}, {7, "7"}, {-1, "-1"}, {255, "255"},
       {kMax, "2147483647"}, {kMin, "-2147483648"}};
   for (const auto& [value, text] : cases) {
-    EXPECT_EQ(IntToStr(value), text);
     EXPECT_EQ(DecimalText(value).view(), text);
+    EXPECT_EQ(DecimalText(value).size(), std::string(text).size());
   }
 }
 

@@ -6,8 +6,12 @@
 #include <QString>
 #include <algorithm>
 
+#include "platform/conversions.h"
 #include "ui/application.h"
+#include "ui/event_servicing.h"
 #include "ui/screen_placement.h"
+#include "ui/taskbar_progress.h"
+#include "ui/title_pacer.h"
 
 TForm1* Form1 = nullptr;
 keyseq::KeyTableEntries KeyTable{};
@@ -47,39 +51,64 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 void TForm1::Button1Click() {
   if (RunInProgress) return;
   RunInProgress = true;
-  FormRunHost host(*this);
-  // Also on an error, before its box is shown.
   struct EndOfRun {
-    FormRunHost& host;
-    bool completed = false;
-    ~EndOfRun() {
-      host.EndRun(completed);
-      RunInProgress = false;
-    }
-  } end_of_run{host};
-  keyseq::ui::Application::Instance().Taskbar().Begin();
-  keyseq::GenerationRun(host, KeyTable, StopRequested);
-  end_of_run.completed = true;
+    ~EndOfRun() { RunInProgress = false; }
+  } end_of_run;
+  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
+  FormRunHost host(*this, application.Titles(), application.Taskbar());
+  host.Run();
 }
 
 void TForm1::Button2Click() { StopRequested = true; }
 
+FormRunHost::FormRunHost(TForm1& form, keyseq::ui::TitlePacer& titles,
+                         keyseq::ui::TaskbarProgress& taskbar)
+    : form_(form), titles_(titles), taskbar_(taskbar) {}
+
 keyseq::LineBuffer& FormRunHost::Lines() { return form_.Memo1->Lines(); }
 
-void FormRunHost::SetTitle(std::string_view title) {
-  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
-  application.SetWindowTitle(form_, title);
-  application.Taskbar().Report(files_begun_);
-  ++files_begun_;
-}
-
-void FormRunHost::EndRun(bool completed) {
-  keyseq::ui::Application& application = keyseq::ui::Application::Instance();
-  application.FlushWindowTitle();
-  application.Taskbar().End(completed ? files_begun_
-                                      : std::max(0, files_begun_ - 1));
+void FormRunHost::BeginFile(std::int32_t SequenceNumber,
+                            std::int32_t file_count) {
+  titles_.SetWindowTitle(form_, keyseq::DecimalText(SequenceNumber).view());
+  taskbar_.Report(SequenceNumber, file_count);
+  file_begun_ = SequenceNumber;
+  file_count_ = file_count;
 }
 
 void FormRunHost::ProcessMessages() {
-  keyseq::ui::Application::ProcessMessages();
+  keyseq::ui::EventServicing::ProcessMessages();
+}
+
+void FormRunHost::Run() {
+  // Also on an error, before its box is shown.
+  struct EndOfRun {
+    FormRunHost& host;
+    bool completed = false;
+    ~EndOfRun() { host.EndRun(completed); }
+  } end_of_run{*this};
+  taskbar_.Begin();
+  keyseq::GenerationRun(*this, KeyTable, StopRequested);
+  end_of_run.completed = true;
+}
+
+void FormRunHost::EndRun(bool completed) {
+  titles_.Flush();
+  // Every file begun is written when the run completed; else all but the
+  // last one begun.
+  const std::int32_t written = completed ? file_begun_ + 1 : std::max(0, file_begun_);
+  taskbar_.End(written, file_count_);
+}
+
+void MainFormDeleter::operator()(TForm1* form) const {
+  if (Form1 == form) Form1 = nullptr;
+  delete form;
+}
+
+std::unique_ptr<TForm1, MainFormDeleter> ShowMainForm(
+    keyseq::ui::Application& application) {
+  std::unique_ptr<TForm1, MainFormDeleter> form(new TForm1);
+  Form1 = form.get();
+  application.SetMainForm(Form1);
+  Form1->show();
+  return form;
 }

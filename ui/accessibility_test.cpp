@@ -12,17 +12,11 @@ keyseq::ui::Application& App() { return keyseq::ui::Application::Instance(); }
 }  // namespace
 
 void AccessibilityTest::init() {
-  form_ = std::make_unique<TForm1>();
-  Form1 = form_.get();
-  App().SetMainForm(Form1);
-  Form1->show();
+  form_ = ShowMainForm(App());
   QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
-void AccessibilityTest::cleanup() {
-  form_.reset();
-  Form1 = nullptr;
-}
+void AccessibilityTest::cleanup() { form_.reset(); }
 
 // Qt makes a plain top-level widget a filler; the form is a frame, named
 // by its title, its buttons push buttons with their captions and a press

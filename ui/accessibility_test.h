@@ -18,7 +18,7 @@ class AccessibilityTest : public QObject {
   void formIsAFrameNamedByItsTitle();
 
  private:
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm1, MainFormDeleter> form_;
 };
 
 #endif  // KEYSEQ_UI_ACCESSIBILITY_TEST_H_

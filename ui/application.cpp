@@ -2,26 +2,20 @@
 
 #include <QEvent>
 #include <QIcon>
-#include <QMessageBox>
-#include <QRect>
 #include <QtGlobal>
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 
-#include "platform/exceptions.h"
 #include "ui/accessibility.h"
-#include "ui/error_box.h"
-#include "ui/event_watch.h"
-#include "ui/locale_text.h"
+#include "ui/frame_fit.h"
 #include "ui/wayland_window.h"
-#include "ui/xlib_sync.h"
 
 // The icon's resource sits in a static library that nothing refers to by
 // name, so it is registered by hand.
 static void RegisterIconResource() { Q_INIT_RESOURCE(keyseq_icons); }
 
 namespace keyseq::ui {
-
-EventWatch* Application::event_watch_ = nullptr;
 
 namespace {
 
@@ -40,47 +34,40 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-// A box shows at most this many characters of a key line: a longer one
-// shows its start and an ellipsis, and the box still opens at once.
-constexpr qsizetype kShownLineCharacters = 200;
+// Counts a dispatch as running for as long as it lives, however it ends.
+class DispatchDepth {
+ public:
+  explicit DispatchDepth(int& depth) : depth_(depth) { ++depth_; }
+  ~DispatchDepth() { --depth_; }
+  DispatchDepth(const DispatchDepth&) = delete;
+  DispatchDepth& operator=(const DispatchDepth&) = delete;
 
-// The text of the box for `error`: its message with the full stop, decoded.
-QString BoxText(const std::exception& error) {
-  const std::string_view message = error.what();
-  const auto* convert = dynamic_cast<const ConvertError*>(&error);
-  if (convert != nullptr && convert->text().size() > kShownLineCharacters) {
-    const std::string_view line = convert->text();
-    const std::size_t line_start = std::size_t(line.data() - message.data());
-    return DecodeLocaleText(message.substr(0, line_start)) +
-           DecodeLocaleTextStart(line, kShownLineCharacters) +
-           DecodeLocaleText(WithFullStop(message.substr(line_start + line.size())));
-  }
-  return DecodeLocaleText(WithFullStop(message));
-}
+ private:
+  int& depth_;
+};
 
 }  // namespace
 
-Application::Application(int& argc, char** argv)
+Application::Application(int& argc, char** argv, const ApplicationSetup& setup)
     : QApplication(argc, argv),
       title_(TitleOf(QString::fromLocal8Bit(argc > 0 ? argv[0] : ""))),
-      watch_(std::make_unique<EventWatch>()) {
-  event_watch_ = watch_.get();
-  title_timer_.setSingleShot(true);
-  title_timer_.setTimerType(Qt::PreciseTimer);
-  connect(&title_timer_, &QTimer::timeout, this,
-          &Application::ShowWaitingTitle);
+      local_title_(title_.toLocal8Bit()),
+      titles_(setup.title_interval),
+      taskbar_(SessionBusIfKnown),
+      error_boxes_(setup.error_boxes != nullptr ? *setup.error_boxes
+                                                : modal_boxes_) {
   // The window system learns the program's name from these: the class part
   // of WM_CLASS is the application name, the instance part RESOURCE_NAME
   // unless the user set it.
   setApplicationName(title_);
   if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) {
-    qputenv("RESOURCE_NAME", title_.toLocal8Bit());
+    qputenv("RESOURCE_NAME", local_title_);
   }
   setDesktopFileName(QLatin1String(kDesktopFileName));
   setWindowIcon(ProgramIcon());
 }
 
-Application::~Application() { event_watch_ = nullptr; }
+Application::~Application() = default;
 
 Application& Application::Instance() {
   return *static_cast<Application*>(QCoreApplication::instance());
@@ -96,8 +83,6 @@ QString Application::TitleOf(const QString& program_path) {
 
 void Application::SetMainForm(QWidget* form) {
   main_form_ = form;
-  outer_size_ = form->size();
-  frame_fitted_ = false;
   // Closing the main form ends the program, whatever other windows exist;
   // the filter below decides when.
   setQuitOnLastWindowClosed(false);
@@ -108,67 +93,20 @@ void Application::SetMainForm(QWidget* form) {
   // (_NET_WM_ICON); given to the form, it does.
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
+  FitFrameToOuterSize(*form);
   MakeFrameForScreenReaders(*form);
   RedrawTitleBarWithTitle(*form);
 }
 
-void Application::ProcessMessages() {
-  EventWatch* watch = event_watch_;
-  if (watch != nullptr && !watch->Waiting()) return;
-  QCoreApplication::processEvents();
-  if (watch != nullptr) watch->Arm();
-}
-
-bool Application::FastServicing() const { return watch_->Active(); }
-
-void Application::SetWindowTitle(QWidget& window, std::string_view title) {
-  if (titled_window_ != &window) {
-    FlushWindowTitle();
-    titled_window_ = &window;
-  }
-  waiting_title_ = title;
-  title_waiting_ = true;
-  // While the timer runs, it shows the newest title when it fires.
-  if (title_timer_.isActive()) return;
-  const auto since = std::chrono::steady_clock::now() - title_shown_at_;
-  if (since >= title_interval_) {
-    ShowWaitingTitle();
-  } else {
-    title_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
-        title_interval_ - since));
-    watch_->Invalidate();
-  }
-}
-
-void Application::FlushWindowTitle() {
-  title_timer_.stop();
-  ShowWaitingTitle();
-}
-
-void Application::ShowWaitingTitle() {
-  if (!title_waiting_) return;
-  title_waiting_ = false;
-  if (titled_window_ == nullptr) return;
-  // One round trip per 1,024 changes: Xlib's records of them stay below
-  // 40 KiB, and the round trips cost nothing a user could see.
-  constexpr unsigned kChangesPerSync = 1024;
-  titled_window_->setWindowTitle(QString::fromLatin1(
-      waiting_title_.data(), qsizetype(waiting_title_.size())));
-  // Whatever the change set off (the title's signal, its events) may have
-  // started a timer.
-  watch_->Invalidate();
-  title_shown_at_ = std::chrono::steady_clock::now();
-  if (++title_changes_ % kChangesPerSync == 0) SyncXlib();
-}
-
 void Application::Dispatch(const std::function<void()>& handler) {
-  ++dispatch_depth_;
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowException(error);
+  {
+    const DispatchDepth depth(dispatch_depth_);
+    try {
+      handler();
+    } catch (...) {
+      ShowCurrentException();
+    }
   }
-  --dispatch_depth_;
   // Ending the event loop only now lets a run that was asked to close go on
   // to its end and show its error box first.
   if (dispatch_depth_ == 0 && terminate_requested_) {
@@ -177,48 +115,40 @@ void Application::Dispatch(const std::function<void()>& handler) {
   }
 }
 
-void Application::ShowException(const std::exception& error) {
-  ErrorBox box(title_, BoxText(error), main_form_);
-  box.setWindowModality(Qt::ApplicationModal);
-  if (error_box_observer_) error_box_observer_(box);
-  box.exec();
-}
-
-void Application::SetErrorBoxObserver(ErrorBoxObserver observer) {
-  error_box_observer_ = std::move(observer);
-}
-
-bool Application::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != main_form_) return QApplication::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::Close:
-      if (HandlerRunning()) {
-        // The run goes on, title and STOP working; Dispatch ends the
-        // program when it returns.
-        terminate_requested_ = true;
-        event->ignore();
-        return true;
-      }
-      QCoreApplication::exit(0);
-      return false;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-      if (!frame_fitted_) FitFrameToOuterSize();
-      return false;
-    default:
-      return false;
+void Application::ShowCurrentException() noexcept {
+  constexpr char kUnknownError[] = "Unknown error";
+  std::string message;
+  try {
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      message = error.what();
+      ShowErrorBox(error, title_, main_form_, error_boxes_);
+    } catch (...) {
+      message = kUnknownError;
+      ShowErrorBox(std::runtime_error(kUnknownError), title_, main_form_,
+                   error_boxes_);
+    }
+  } catch (...) {
+    // No box could be shown; the error is not lost for that.
+    std::fprintf(stderr, "%s: %s\n", local_title_.constData(),
+                 message.empty() ? kUnknownError : message.c_str());
   }
 }
 
-void Application::FitFrameToOuterSize() {
-  // The frame is known once the window manager has reparented the window;
-  // its position stays where the form was placed.
-  const QRect frame = main_form_->frameGeometry();
-  const QRect client = main_form_->geometry();
-  if (frame == client) return;
-  frame_fitted_ = true;
-  main_form_->resize(outer_size_ - (frame.size() - client.size()));
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != main_form_ || event->type() != QEvent::Close) {
+    return QApplication::eventFilter(watched, event);
+  }
+  if (HandlerRunning()) {
+    // The run goes on, title and STOP working; Dispatch ends the program
+    // when it returns.
+    terminate_requested_ = true;
+    event->ignore();
+    return true;
+  }
+  QCoreApplication::exit(0);
+  return false;
 }
 
 }  // namespace keyseq::ui

@@ -1,14 +1,24 @@
 #include "ui/application_test.h"
 
-#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTemporaryFile>
+#include <QCoreApplication>
 #include <QTest>
-#include <cstring>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
 
-#include "ui/locale_text.h"
+#include "platform/exceptions.h"
+#include "ui/Unit1.h"
+
+using namespace keyseq::ui::testing;
 
 void ApplicationTest::titleOfProgramPath_data() {
   QTest::addColumn<QString>("path");
@@ -48,97 +58,127 @@ void ApplicationTest::namesItsDesktopEntryAndIcon() {
   }
 }
 
-void ApplicationTest::decodesTheLocalesCharacterSet_data() {
-  QTest::addColumn<QByteArray>("codeset");
-  QTest::addColumn<QByteArray>("bytes");
+namespace {
+
+// What a handler of dispatchShowsWhateverEndsAHandler throws.
+enum class Thrown { kKeyseqError, kStandardException, kNotAnException };
+
+}  // namespace
+
+void ApplicationTest::dispatchShowsWhateverEndsAHandler_data() {
+  QTest::addColumn<int>("thrown");
   QTest::addColumn<QString>("text");
-  const QString e_acute = QString::fromUtf8("\u00e9");
-  const QString replacement = QString(QChar(0xFFFD));
-  QTest::newRow("utf-8") << QByteArray("UTF-8") << QByteArray("'\xc3\xa9'") << "'" + e_acute + "'";
-  QTest::newRow("utf-8, bad byte") << QByteArray("UTF-8") << QByteArray("'\xe9'")
-                                   << "'" + replacement + "'";
-  QTest::newRow("latin-1") << QByteArray("ISO-8859-1") << QByteArray("'\xe9'")
-                           << "'" + e_acute + "'";
-  QTest::newRow("latin-1 reads utf-8 bytes as two")
-      << QByteArray("ISO-8859-1") << QByteArray("\xc3\xa9")
-      << QString::fromUtf8("\u00c3\u00a9");
-  QTest::newRow("ascii, high byte") << QByteArray("ANSI_X3.4-1968") << QByteArray("a\xe9" "b")
-                                    << "a" + replacement + "b";
-  QTest::newRow("unknown codeset") << QByteArray("NO-SUCH-SET") << QByteArray("\xc3\xa9")
-                                   << e_acute;
+  QTest::newRow("an error of keyseq's")
+      << int(Thrown::kKeyseqError) << "Cannot open file KEY.TXT.";
+  QTest::newRow("another standard exception")
+      << int(Thrown::kStandardException) << "std::bad_alloc.";
+  QTest::newRow("something not an exception")
+      << int(Thrown::kNotAnException) << "Unknown error.";
 }
 
-void ApplicationTest::decodesTheLocalesCharacterSet() {
-  QFETCH(QByteArray, codeset);
-  QFETCH(QByteArray, bytes);
+// Whatever ends a handler by a throw shows one box and goes no further;
+// the handler counts as running no more.
+void ApplicationTest::dispatchShowsWhateverEndsAHandler() {
+  QFETCH(int, thrown);
   QFETCH(QString, text);
-  QCOMPARE(keyseq::ui::DecodeText(std::string_view(bytes.constData(), bytes.size()),
-                                  codeset.constData()),
-           text);
-}
-
-void ApplicationTest::decodesTheStartOfALongText_data() {
-  QTest::addColumn<QByteArray>("codeset");
-  QTest::addColumn<QByteArray>("bytes");
-  QTest::addColumn<QString>("text");
-  const QString ellipsis(QChar(0x2026));
-  const QString e_acute = QString::fromUtf8("\u00e9");
-  // U+1D11E, two UTF-16 units: never cut between them.
-  const QString clef = QString::fromUtf8("\U0001D11E");
-  const QByteArray clef_utf8("\xf0\x9d\x84\x9e");
-  // Two JIS X 0208 characters in EUC-JP, two bytes each.
-  const QString kanji = QString::fromUtf8("\u6f22\u5b57");
-  const QByteArray kanji_euc("\xb4\xc1\xbb\xfa");
-
-  QTest::newRow("shorter than the limit") << QByteArray("UTF-8") << QByteArray(9, 'a')
-                                          << QString(9, 'a');
-  QTest::newRow("at the limit") << QByteArray("UTF-8") << QByteArray(10, 'a')
-                                << QString(10, 'a');
-  QTest::newRow("one beyond the limit") << QByteArray("UTF-8") << QByteArray(11, 'a')
-                                        << QString(10, 'a') + ellipsis;
-  QTest::newRow("utf-8, two bytes each, at the limit")
-      << QByteArray("UTF-8") << QByteArray("\xc3\xa9").repeated(10) << e_acute.repeated(10);
-  QTest::newRow("utf-8, two bytes each, beyond the limit")
-      << QByteArray("UTF-8") << QByteArray("\xc3\xa9").repeated(11)
-      << e_acute.repeated(10) + ellipsis;
-  QTest::newRow("utf-8, a pair of units at the cut")
-      << QByteArray("UTF-8") << QByteArray(9, 'a') + clef_utf8 + clef_utf8
-      << QString(9, 'a') + clef + ellipsis;
-  QTest::newRow("euc-jp, at the limit")
-      << QByteArray("EUC-JP") << kanji_euc.repeated(5) << kanji.repeated(5);
-  QTest::newRow("euc-jp, beyond the limit")
-      << QByteArray("EUC-JP") << QByteArray("a") + kanji_euc.repeated(5)
-      << "a" + kanji.repeated(5).left(9) + ellipsis;
-  QTest::newRow("latin-1, beyond the limit")
-      << QByteArray("ISO-8859-1") << QByteArray("\xe9").repeated(300)
-      << e_acute.repeated(10) + ellipsis;
-}
-
-// At most 10 characters shown.
-void ApplicationTest::decodesTheStartOfALongText() {
-  QFETCH(QByteArray, codeset);
-  QFETCH(QByteArray, bytes);
-  QFETCH(QString, text);
-  QCOMPARE(keyseq::ui::DecodeTextStart(std::string_view(bytes.constData(), bytes.size()),
-                                       codeset.constData(), 10),
-           text);
-}
-
-// A text as long as a key file may be, of which only the first 64 KiB can
-// be read at all: decoding its start must not touch the rest.
-void ApplicationTest::decodingTheStartReadsNoFurther() {
-  constexpr std::size_t kSize = std::size_t{16} << 20;
-  constexpr std::size_t kReadable = std::size_t{64} << 10;
-  void* map = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  QVERIFY(map != MAP_FAILED);
-  char* bytes = static_cast<char*>(map);
-  std::memset(bytes, 'a', kReadable);
-  QCOMPARE(::mprotect(bytes + kReadable, kSize - kReadable, PROT_NONE), 0);
-  const QString expected = QString(200, 'a') + QChar(0x2026);
-  for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
-    QCOMPARE(keyseq::ui::DecodeTextStart(std::string_view(bytes, kSize), codeset, 200),
-             expected);
+  bool escaped = false;
+  try {
+    App().Dispatch([thrown] {
+      switch (Thrown(thrown)) {
+        case Thrown::kKeyseqError:
+          throw keyseq::OpenError("KEY.TXT");
+        case Thrown::kStandardException:
+          throw std::bad_alloc();
+        case Thrown::kNotAnException:
+          throw 42;
+      }
+    });
+  } catch (...) {
+    escaped = true;
   }
-  ::munmap(map, kSize);
+  QVERIFY(!escaped);
+  QCOMPARE(Boxes().boxes.size(), std::size_t{1});
+  QCOMPARE(Boxes().boxes.front().text, text);
+  QCOMPARE(Boxes().boxes.front().caption, QCoreApplication::applicationName());
+  QVERIFY(!App().HandlerRunning());
+}
+
+// An error box that fails to show stays inside the dispatch too: the
+// message goes to stderr instead, and the handler counts as running no
+// more, so that closing the window then exits at once.
+void ApplicationTest::failingErrorBoxStaysInTheDispatch() {
+  QTemporaryFile said;
+  QVERIFY(said.open());
+  std::fflush(stderr);
+  const int saved_stderr = ::dup(2);
+  QVERIFY(saved_stderr >= 0);
+  ::dup2(said.handle(), 2);
+  Boxes().on_box = [](QMessageBox&) { throw std::runtime_error("no box"); };
+  bool escaped = false;
+  try {
+    App().Dispatch([] { throw keyseq::CreateError("5.TXT"); });
+  } catch (...) {
+    escaped = true;
+  }
+  std::fflush(stderr);
+  ::dup2(saved_stderr, 2);
+  ::close(saved_stderr);
+  Boxes().on_box = nullptr;
+
+  QVERIFY(!escaped);
+  QVERIFY(!App().HandlerRunning());
+  QFile text(said.fileName());
+  QVERIFY(text.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromLocal8Bit(text.readAll()),
+           QCoreApplication::applicationName() + QStringLiteral(": Cannot create file 5.TXT\n"));
+  QCOMPARE(ExecUntilExit([] { PostClose(Form1); }), 0);
+}
+
+void ApplicationTest::closeWhileIdleExits() {
+  WriteFile("KEY.TXT", IdentityKey());
+  QCOMPARE(ExecUntilExit([] { PostClose(Form1); }), 0);
+  QVERIFY(!Form1->isVisible());
+  QVERIFY(!QFileInfo::exists(FileName(0)));
+}
+
+void ApplicationTest::closeDuringRunExitsWhenRunEnds_data() {
+  QTest::addColumn<bool>("by_error");
+  QTest::newRow("run ended by STOP") << false;
+  QTest::newRow("run ended by an error") << true;
+}
+
+// Closed while file 3 is built, the window stays and the run goes on; the
+// program exits when the run ends: after STOP at file 6, or after the box
+// of the error at file 8.
+void ApplicationTest::closeDuringRunExitsWhenRunEnds() {
+  QFETCH(bool, by_error);
+  WriteFile("KEY.TXT", IdentityKey());
+  if (by_error) QVERIFY(QDir().mkdir(FileName(8)));
+  bool visible_at_6 = false;
+  OnTitle([&visible_at_6, by_error](const QString& title) {
+    if (title == QLatin1String("3")) PostClose(Form1);
+    if (title == QLatin1String("6")) {
+      visible_at_6 = Form1->isVisible();
+      if (!by_error) PostClick(Form1->Button2);
+    }
+  });
+
+  QCOMPARE(
+      ExecUntilExit([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); }),
+      0);
+
+  QVERIFY(visible_at_6);
+  QVERIFY(Form1->isVisible());
+  if (by_error) {
+    QCOMPARE(Boxes().boxes.size(), std::size_t{1});
+    QCOMPARE(Boxes().boxes.front().text, QStringLiteral("Cannot create file 8.TXT."));
+    QVERIFY(Boxes().boxes.front().modal);  // it waited for OK
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("8"));
+    VerifyFilesUpTo(7);
+    QVERIFY(!QFileInfo::exists(FileName(9)));
+  } else {
+    QVERIFY(Boxes().boxes.empty());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("6"));
+    VerifyFilesUpTo(6);
+  }
 }

@@ -3,23 +3,30 @@
 
 #include <QObject>
 
-#include "ui/application.h"
+#include "ui/form_fixture.h"
 
-/// The application title taken from the program's path, the program's
-/// desktop entry and icon, and 8-bit text decoded as the locale decodes
-/// it, whole or only its start.
+/// The application: its title taken from the program's path, its desktop
+/// entry and icon, the dispatch that keeps whatever a handler throws out of
+/// Qt's loop, and closing the main window, idle and during a run.
 class ApplicationTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { fixture_.SetUp(); }
+  void cleanup() { fixture_.TearDown(); }
+
   void titleOfProgramPath_data();
   void titleOfProgramPath();
   void namesItsDesktopEntryAndIcon();
-  void decodesTheLocalesCharacterSet_data();
-  void decodesTheLocalesCharacterSet();
-  void decodesTheStartOfALongText_data();
-  void decodesTheStartOfALongText();
-  void decodingTheStartReadsNoFurther();
+  void dispatchShowsWhateverEndsAHandler_data();
+  void dispatchShowsWhateverEndsAHandler();
+  void failingErrorBoxStaysInTheDispatch();
+  void closeWhileIdleExits();
+  void closeDuringRunExitsWhenRunEnds_data();
+  void closeDuringRunExitsWhenRunEnds();
+
+ private:
+  keyseq::ui::testing::FormFixture fixture_;
 };
 
 #endif  // KEYSEQ_UI_APPLICATION_TEST_H_

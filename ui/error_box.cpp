@@ -10,10 +10,32 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "platform/exceptions.h"
+#include "ui/locale_text.h"
 
 namespace keyseq::ui {
 
 namespace {
+
+// A box shows at most this many characters of a key line: a longer one
+// shows its start and an ellipsis, and the box still opens at once.
+constexpr qsizetype kShownLineCharacters = 200;
+
+// The text of the box for `error`: its message with the full stop, decoded.
+QString BoxText(const std::exception& error) {
+  const std::string_view message = error.what();
+  const auto* convert = dynamic_cast<const ConvertError*>(&error);
+  if (convert != nullptr && convert->text().size() > kShownLineCharacters) {
+    const std::string_view line = convert->text();
+    const std::size_t line_start = std::size_t(line.data() - message.data());
+    return DecodeLocaleText(message.substr(0, line_start)) +
+           DecodeLocaleTextStart(line, kShownLineCharacters) +
+           DecodeLocaleText(WithFullStop(message.substr(line_start + line.size())));
+  }
+  return DecodeLocaleText(WithFullStop(message));
+}
 
 // The widest a line of the message may be, as Qt wraps a message box's text:
 // half the screen's width, and no more than 500 pixels.
@@ -114,6 +136,13 @@ ErrorBox::ErrorBox(const QString& caption, const QString& message, QWidget* pare
   }
   delete own_item;
   own_label->hide();
+}
+
+void ShowErrorBox(const std::exception& error, const QString& caption,
+                  QWidget* parent, ErrorBoxPresenter& presenter) {
+  ErrorBox box(caption, BoxText(error), parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  presenter.Present(box);
 }
 
 }  // namespace keyseq::ui

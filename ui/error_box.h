@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
+#include <exception>
 
 namespace keyseq::ui {
 
@@ -18,6 +19,28 @@ class ErrorBox final : public QMessageBox {
  public:
   ErrorBox(const QString& caption, const QString& message, QWidget* parent);
 };
+
+/// Shows error boxes for their owner and returns once each is closed.
+class ErrorBoxPresenter {
+ public:
+  virtual ~ErrorBoxPresenter() = default;
+  /// Shows `box`, application-modal, and returns once it is closed.
+  virtual void Present(QMessageBox& box) = 0;
+};
+
+/// The program's presenter: the box's own modal loop, until OK.
+class ModalErrorBoxPresenter final : public ErrorBoxPresenter {
+ public:
+  void Present(QMessageBox& box) override { box.exec(); }
+};
+
+/// Shows the error box for `error` through `presenter`, over `parent`:
+/// modal, `caption` as its caption, and the message with its full stop as
+/// plain text decoded from the locale's 8-bit encoding. A key line longer
+/// than a box can usefully show (200 characters) shows its start and an
+/// ellipsis. Returns after OK.
+void ShowErrorBox(const std::exception& error, const QString& caption,
+                  QWidget* parent, ErrorBoxPresenter& presenter);
 
 }  // namespace keyseq::ui
 

@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QRectF>
 #include <QScreen>
+#include <QCoreApplication>
 #include <QTest>
 #include <QTextItem>
 #include <QTimer>
@@ -16,11 +17,9 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "ui/application.h"
+#include "ui/error_box.h"
 
 namespace {
-
-keyseq::ui::Application& App() { return keyseq::ui::Application::Instance(); }
 
 // A run of text as a widget drew it, and where, in the widget's pixels.
 struct DrawnText {
@@ -121,9 +120,21 @@ void VerifyAllTextShows(QMessageBox& box) {
   QCOMPARE(WithoutSpaces(drawn), WithoutSpaces(box.text()));
 }
 
-}  // namespace
+// Checks each box once it is shown; OK closes it however the check went.
+class MeasuringPresenter final : public keyseq::ui::ErrorBoxPresenter {
+ public:
+  void Present(QMessageBox& box) override {
+    QTimer::singleShot(0, &box, [this, &box] {
+      measured = true;
+      VerifyAllTextShows(box);
+      box.button(QMessageBox::Ok)->click();
+    });
+    box.exec();
+  }
+  bool measured = false;
+};
 
-void ErrorBoxTest::cleanup() { App().SetErrorBoxObserver(nullptr); }
+}  // namespace
 
 void ErrorBoxTest::showsAllOfItsText_data() {
   QTest::addColumn<QByteArray>("line");  // the key line that is no integer
@@ -148,15 +159,9 @@ void ErrorBoxTest::showsAllOfItsText_data() {
 // VerifyAllTextShows).
 void ErrorBoxTest::showsAllOfItsText() {
   QFETCH(QByteArray, line);
-  bool measured = false;
-  App().SetErrorBoxObserver([&measured](QMessageBox& box) {
-    // Once the box is shown; OK closes it however the check went.
-    QTimer::singleShot(0, &box, [&measured, &box] {
-      measured = true;
-      VerifyAllTextShows(box);
-      box.button(QMessageBox::Ok)->click();
-    });
-  });
-  App().ShowException(keyseq::ConvertError(std::string_view(line.constData(), line.size())));
-  QVERIFY(measured);
+  MeasuringPresenter presenter;
+  keyseq::ui::ShowErrorBox(
+      keyseq::ConvertError(std::string_view(line.constData(), line.size())),
+      QCoreApplication::applicationName(), nullptr, presenter);
+  QVERIFY(presenter.measured);
 }

@@ -9,7 +9,6 @@ class ErrorBoxTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup();
   void showsAllOfItsText_data();
   void showsAllOfItsText();
 };

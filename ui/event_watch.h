@@ -76,9 +76,6 @@ class EventWatch final : public QObject {
     waiting_.store(true, std::memory_order_seq_cst);
   }
 
-  /// True when the fast path is in use (see the class comment).
-  bool Active() const { return watcher_ != nullptr; }
-
  private:
   struct Watcher;
 

@@ -181,7 +181,9 @@ int main(int argc, char* argv[]) {
     pthread_attr_destroy(&attributes);
   }
 
-  if (application.FastServicing()) Fail("the fast path is on despite " + fault);
+  if (keyseq::ui::testing::FastPathInUse()) {
+    Fail("the fast path is on despite " + fault);
+  }
 
   // Idle, the loop sleeps until another thread's post wakes it.
   std::atomic<bool> woke{false};
@@ -214,11 +216,8 @@ int main(int argc, char* argv[]) {
       Fail("cannot write KEY.TXT");
     }
   }
-  TForm1 form;
-  Form1 = &form;
-  application.SetMainForm(Form1);
-  Form1->show();
-  const auto result = keyseq::ui::testing::PostDuringRun(form, 2000);
+  const auto form = ShowMainForm(application);
+  const auto result = keyseq::ui::testing::PostDuringRun(*form, 2000);
   if (result.late != 0 || result.dispatched != result.posted) {
     Fail(std::to_string(result.late) + " of " + std::to_string(result.posted) +
          " posts late, " + std::to_string(result.dispatched) + " dispatched");
@@ -234,7 +233,6 @@ int main(int argc, char* argv[]) {
   if (QFile::exists(QString::number(last + 1) + QStringLiteral(".TXT"))) {
     Fail("a file after the last one");
   }
-  Form1 = nullptr;
 
   // Said once, in one line, whatever the run did since.
   std::fflush(stderr);

@@ -40,16 +40,12 @@ void EventWatchTest::init() {
   const std::string text = keyseq::testing::IdentityKeyText();
   QCOMPARE(key.write(text.data(), qint64(text.size())), qint64(text.size()));
   key.close();
-  form_ = std::make_unique<TForm1>();
-  Form1 = form_.get();
-  App().SetMainForm(Form1);
-  Form1->show();
+  form_ = ShowMainForm(App());
   QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
 void EventWatchTest::cleanup() {
   form_.reset();
-  Form1 = nullptr;
   QDir::setCurrent(previous_directory_);
   scratch_.reset();
 }
@@ -59,7 +55,7 @@ void EventWatchTest::cleanup() {
 // QT_NO_GLIB set, a wake-up hook that does not take, a thread not started.
 void EventWatchTest::fastPathIsOnWhereGlibIsUsed() {
 #if KEYSEQ_HAVE_GLIB
-  QVERIFY2(App().FastServicing(),
+  QVERIFY2(keyseq::ui::testing::FastPathInUse(),
            qEnvironmentVariableIsSet("QT_NO_GLIB")
                ? "QT_NO_GLIB is set: Qt's dispatcher is not GLib's"
                : "the event watch fell back to a full dispatch at every line");
@@ -77,14 +73,19 @@ void EventWatchTest::postsFromAnotherThreadAreNeverLate() {
 }
 
 // A second watch made while the application's lives takes no fast path of
-// its own, and its end leaves the application's working.
+// its own: arming it never lowers the flag, as the application's does once
+// nothing waits. Its end leaves the application's working.
 void EventWatchTest::secondWatchIsRefused() {
   {
     keyseq::ui::EventWatch second;
-    QVERIFY(!second.Active());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      second.Invalidate();
+      second.Arm();
+      QVERIFY(keyseq::ui::EventWatch::Waiting());
+    }
   }
 #if KEYSEQ_HAVE_GLIB
-  QVERIFY(App().FastServicing());
+  QVERIFY(keyseq::ui::testing::FastPathInUse());
 #endif
   const auto result = keyseq::ui::testing::PostDuringRun(*Form1, 10'000);
   QVERIFY2(result.late == 0 && result.dispatched == result.posted,

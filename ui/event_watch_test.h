@@ -25,7 +25,7 @@ class EventWatchTest : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> scratch_;
   QString previous_directory_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm1, MainFormDeleter> form_;
 };
 
 #endif  // KEYSEQ_UI_EVENT_WATCH_TEST_H_

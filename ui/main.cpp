@@ -1,8 +1,8 @@
+#include "platform/standard_descriptors.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/wayland_window.h"
-#include "platform/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
   // Before the display connection is made, so it cannot become stderr.
@@ -12,9 +12,6 @@ int main(int argc, char* argv[]) {
   keyseq::ui::SetWaylandDefaults();
   int qt_argc = 1;  // the program's name: Qt takes no options of its own
   keyseq::ui::Application application(qt_argc, argv);
-  TForm1 form;
-  Form1 = &form;
-  application.SetMainForm(Form1);
-  Form1->show();
+  const auto form = ShowMainForm(application);
   return application.exec();
 }

@@ -5,12 +5,15 @@
 #include <QObject>
 #include <algorithm>
 #include <atomic>
-#include <string_view>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "generator/generation_run.h"
 #include "ui/Unit1.h"
+#include "ui/application.h"
+#include "ui/event_servicing.h"
+#include "ui/event_watch.h"
 
 namespace keyseq::ui::testing {
 
@@ -29,10 +32,15 @@ class NumberedEvent final : public QEvent {
 class CountingHost final : public keyseq::RunHost {
  public:
   CountingHost(TForm1& form, std::size_t posts)
-      : window_(form), posts_(posts) {}
+      : window_(form, Application::Instance().Titles(),
+                Application::Instance().Taskbar()),
+        posts_(posts) {}
 
   keyseq::LineBuffer& Lines() override { return window_.Lines(); }
-  void SetTitle(std::string_view title) override { window_.SetTitle(title); }
+  void BeginFile(std::int32_t SequenceNumber,
+                 std::int32_t file_count) override {
+    window_.BeginFile(SequenceNumber, file_count);
+  }
   void ProcessMessages() override {
     begun.fetch_add(1, std::memory_order_seq_cst);
     window_.ProcessMessages();
@@ -141,6 +149,17 @@ PostStressResult PostDuringRun(TForm1& form, std::size_t posts) {
     }
   }
   return result;
+}
+
+bool FastPathInUse() {
+  // A due timer or a ready descriptor of the loop may raise the flag just
+  // after a servicing; the full dispatch never lowers it.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    EventServicing::Invalidate();
+    EventServicing::ProcessMessages();
+    if (!EventWatch::Waiting()) return true;
+  }
+  return false;
 }
 
 }  // namespace keyseq::ui::testing

@@ -1,8 +1,9 @@
 #ifndef KEYSEQ_UI_POST_STRESS_H_
 #define KEYSEQ_UI_POST_STRESS_H_
 
-// Test support: another thread posting to the window thread back to back
-// while a run goes on, and how late each post was dispatched.
+// Test support for event servicing: whether its fast path is in use, and
+// another thread posting to the window thread back to back while a run goes
+// on, with how late each post was dispatched.
 
 #include <cstddef>
 
@@ -30,6 +31,12 @@ struct PostStressResult {
 /// after its last file). Each post is to be dispatched at the first event
 /// servicing that begins after its postEvent() returned, none later.
 PostStressResult PostDuringRun(TForm1& form, std::size_t posts);
+
+/// True when event servicing takes the fast path: after a full dispatch
+/// with nothing waiting, the event watch knows that nothing waits. Where
+/// the fast path cannot be had, every servicing stays a full dispatch and
+/// this is false.
+bool FastPathInUse();
 
 }  // namespace keyseq::ui::testing
 

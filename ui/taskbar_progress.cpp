@@ -4,8 +4,7 @@
 #include <QFileInfo>
 #include <QVariantMap>
 #include <QtGlobal>
-
-#include "generator/sequence_file.h"
+#include <utility>
 
 namespace keyseq::ui {
 
@@ -18,40 +17,52 @@ const QString TaskbarProgress::kInterface =
 
 namespace {
 
-// True when the environment names a session bus. Without one, libdbus
-// would try to start a bus of its own (autolaunch); the bar is not worth
-// that.
-bool SessionBusKnown() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+// `files_written` of `file_count` as the bar's fraction.
+double Fraction(int files_written, int file_count) {
+  return file_count > 0 ? double(files_written) / file_count : 0.0;
 }
 
 }  // namespace
 
+std::optional<QDBusConnection> SessionBusIfKnown() {
+  // Without a bus named, libdbus would try to start a bus of its own
+  // (autolaunch); the bar is not worth that.
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))) {
+      return std::nullopt;
+    }
+  }
+  return QDBusConnection::sessionBus();
+}
+
+TaskbarProgress::TaskbarProgress(BusFinder find_bus)
+    : find_bus_(std::move(find_bus)) {}
+
 void TaskbarProgress::Begin() {
   if (!looked_for_bus_) {
     looked_for_bus_ = true;
-    if (!bus_ && SessionBusKnown()) bus_ = QDBusConnection::sessionBus();
+    bus_ = find_bus_();
   }
-  Send(0, true);
+  Send(0.0, true);
 }
 
-void TaskbarProgress::Report(int files_written) {
+void TaskbarProgress::Report(int files_written, int file_count) {
   if (!bus_) return;
   if (std::chrono::steady_clock::now() - last_sent_ < kMinimumInterval) return;
-  Send(files_written, true);
+  Send(Fraction(files_written, file_count), true);
 }
 
-void TaskbarProgress::End(int files_written) { Send(files_written, false); }
+void TaskbarProgress::End(int files_written, int file_count) {
+  Send(Fraction(files_written, file_count), false);
+}
 
-void TaskbarProgress::Send(int files_written, bool visible) {
+void TaskbarProgress::Send(double progress, bool visible) {
   if (!bus_ || !bus_->isConnected()) return;
   QDBusMessage update =
       QDBusMessage::createSignal(kObjectPath, kInterface, QStringLiteral("Update"));
   QVariantMap properties;
-  properties.insert(QStringLiteral("progress"),
-                    double(files_written) / keyseq::kSequenceFileCount);
+  properties.insert(QStringLiteral("progress"), progress);
   properties.insert(QStringLiteral("progress-visible"), visible);
   update << kAppUri << properties;
   bus_->send(update);

@@ -1,4 +1,5 @@
-// Runs the window's Qt tests in one Application, as keyseq runs its window.
+// Runs the window's Qt tests in one Application, as keyseq runs its window,
+// but with every title shown at once and the error boxes recorded.
 //
 //   ui_tests [QTest options]              every test function
 //   ui_tests [QTest options] FUNCTION...  only those (FUNCTION[:ROW] too)
@@ -20,8 +21,13 @@
 #include "ui/application_test.h"
 #include "ui/command_line_test.h"
 #include "ui/error_box_test.h"
+#include "ui/event_servicing_test.h"
 #include "ui/event_watch_test.h"
+#include "ui/form_fixture.h"
+#include "ui/locale_text_test.h"
 #include "ui/screen_placement_test.h"
+#include "ui/taskbar_progress_test.h"
+#include "ui/title_pacer_test.h"
 
 namespace {
 
@@ -67,10 +73,15 @@ int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  keyseq::ui::Application application(argc, argv);
+  keyseq::ui::Application application(argc, argv,
+                                      keyseq::ui::testing::TestApplicationSetup());
   int status = 0;
   {
     ApplicationTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    LocaleTextTest test;
     status |= Run(test, argc, argv);
   }
   {
@@ -91,6 +102,18 @@ int main(int argc, char* argv[]) {
   }
   {
     EventWatchTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    EventServicingTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    TitlePacerTest test;
+    status |= Run(test, argc, argv);
+  }
+  {
+    TaskbarProgressTest test;
     status |= Run(test, argc, argv);
   }
   {

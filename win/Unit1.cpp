@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "generator/sequence_file.h"
+#include "platform/conversions.h"
 #include "win/application.h"
 
 TForm1* Form1 = nullptr;
@@ -140,16 +140,21 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message,
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-void FormRunHost::SetTitle(std::string_view title) { ShowFileBegun(title); }
+void FormRunHost::BeginFile(std::int32_t SequenceNumber,
+                            std::int32_t file_count) {
+  ShowFileBegun(SequenceNumber, file_count);
+}
 
-void FormRunHost::ShowFileBegun(std::string_view title) {
-  if (files_begun_ == 0) {
-    form_.Taskbar.Begin(form_.Handle, keyseq::kSequenceFileCount);
+void FormRunHost::ShowFileBegun(std::int32_t SequenceNumber,
+                                std::int32_t file_count) {
+  // A run begins with file 0.
+  if (SequenceNumber == 0) {
+    form_.Taskbar.Begin(form_.Handle, file_count);
   } else {
-    form_.Taskbar.Report(files_begun_);
+    form_.Taskbar.Report(SequenceNumber);
   }
-  ++files_begun_;
-  Application::Instance().SetWindowTitle(title);
+  Application::Instance().SetWindowTitle(
+      keyseq::DecimalText(SequenceNumber).view());
 }
 
 void FormRunHost::ProcessMessages() { Application::Instance().ProcessMessages(); }

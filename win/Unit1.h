@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include <string_view>
+#include <cstdint>
 
 #include "generator/generation_run.h"
 #include "generator/key_table.h"
@@ -64,7 +64,8 @@ class FormRunHost final : public keyseq::RunHost {
   explicit FormRunHost(TForm1& form) : form_(form) {}
 
   keyseq::LineBuffer& Lines() override { return form_.Memo1.Lines; }
-  void SetTitle(std::string_view title) override;
+  void BeginFile(std::int32_t SequenceNumber,
+                 std::int32_t file_count) override;
   void ProcessMessages() override;
 
   /// The run has ended, by completing (`completed`: its last file is
@@ -73,12 +74,11 @@ class FormRunHost final : public keyseq::RunHost {
   void EndRun(bool completed);
 
  private:
-  // A file has begun, `title` its number: the title and the task bar.
-  void ShowFileBegun(std::string_view title);
+  // File `SequenceNumber` of `file_count` has begun: the title shows its
+  // number, and the task bar the files written before it.
+  void ShowFileBegun(std::int32_t SequenceNumber, std::int32_t file_count);
 
   TForm1& form_;
-  // Files the run has begun: each begins with its title.
-  int files_begun_ = 0;
 };
 
 /// The main window; main() makes it.

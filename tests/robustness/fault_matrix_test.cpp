@@ -71,30 +71,30 @@ std::string Elsewhere(const std::string& name) {
   return std::string("../") + kElsewhere + "/" + name;
 }
 
-/// The run's window in these tests: records the titles, can act when a
-/// title appears (to bring on a fault in the middle of the run), and stops
-/// the run after `last_file`.
+/// The run's window in these tests: records the files begun, can act when
+/// one begins (to bring on a fault in the middle of the run), and stops the
+/// run after `last_file`.
 class MatrixHost final : public RunHost {
  public:
   MatrixHost(FileSystem& file_system, bool& stop_requested, int last_file)
       : lines_(file_system),
         stop_requested_(stop_requested),
-        last_title_(std::to_string(last_file)) {}
+        last_file_(last_file) {}
   LineBuffer& Lines() override { return lines_; }
-  void SetTitle(std::string_view title) override {
-    titles.emplace_back(title);
-    if (on_title) on_title(titles.back());
-    if (titles.back() == last_title_) stop_requested_ = true;
+  void BeginFile(std::int32_t SequenceNumber, std::int32_t) override {
+    files_begun.push_back(SequenceNumber);
+    if (on_file_begun) on_file_begun(SequenceNumber);
+    if (SequenceNumber == last_file_) stop_requested_ = true;
   }
   void ProcessMessages() override {}
 
-  std::vector<std::string> titles;
-  std::function<void(const std::string&)> on_title;
+  std::vector<std::int32_t> files_begun;
+  std::function<void(std::int32_t)> on_file_begun;
 
  private:
   LineBuffer lines_;
   bool& stop_requested_;
-  std::string last_title_;
+  std::int32_t last_file_;
 };
 
 /// What a fault needs beyond the files it puts in place: a process holding
@@ -163,8 +163,8 @@ class Scene {
   std::unique_ptr<ChildHolder> holder;
   /// The file system the run uses: the disk, wrapped to fail on cue.
   testing::FaultyFileSystem file_system;
-  /// Set when the fault comes from a title (a file in the middle of a run).
-  std::function<void(const std::string&)> on_title;
+  /// Set when the fault comes as a file begins (in the middle of a run).
+  std::function<void(std::int32_t)> on_file_begun;
   /// How the fault was brought on, where there was a choice.
   std::string note;
   /// Set when the fault cannot be had on this machine: the case is skipped.
@@ -474,8 +474,8 @@ constexpr std::size_t kSizeLimit = 1000;
 // Sets a file size limit when the run begins file 5: its write is cut
 // short after kSizeLimit bytes.
 void LimitAtFaultFile(Scene& scene) {
-  scene.on_title = [&scene](const std::string& title) {
-    if (title == std::to_string(kFaultFile)) scene.LimitFileSize(kSizeLimit);
+  scene.on_file_begun = [&scene](std::int32_t n) {
+    if (n == kFaultFile) scene.LimitFileSize(kSizeLimit);
   };
 }
 
@@ -501,8 +501,8 @@ void FileSizeLimitOverLongerFile(Scene& scene) {
 // A limit of zero: the write takes nothing at all.
 void FileSizeLimitZero(Scene& scene) {
   WithSampleKey(scene);
-  scene.on_title = [&scene](const std::string& title) {
-    if (title == std::to_string(kFaultFile)) scene.LimitFileSize(0);
+  scene.on_file_begun = [&scene](std::int32_t n) {
+    if (n == kFaultFile) scene.LimitFileSize(0);
   };
 }
 
@@ -671,7 +671,7 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
 
   bool StopRequested = false;
   MatrixHost host(scene.file_system, StopRequested, failing + kFilesBeyond);
-  host.on_title = scene.on_title;
+  host.on_file_begun = scene.on_file_begun;
   KeyTableEntries KeyTable{};
   std::string message = "(the run ended without an error)";
   std::string cause;
@@ -691,11 +691,11 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
   EXPECT_EQ(cause, expected_cause);
 
   if (key_fails) {
-    EXPECT_TRUE(host.titles.empty())
-        << "the title changed to " << host.titles[0];
+    EXPECT_TRUE(host.files_begun.empty())
+        << "file " << host.files_begun[0] << " was begun";
   } else {
-    ASSERT_FALSE(host.titles.empty());
-    EXPECT_EQ(host.titles.back(), std::to_string(failing));
+    ASSERT_FALSE(host.files_begun.empty());
+    EXPECT_EQ(host.files_begun.back(), failing);
   }
   testing::ExpectSequenceFilesUpTo(failing - 1, SampleEntry);
   for (int n = failing + 1; n <= failing + kFilesBeyond; ++n) {

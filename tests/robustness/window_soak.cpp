@@ -31,6 +31,7 @@
 #include "generator/sequence_file.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/error_box.h"
 
 namespace {
 
@@ -67,6 +68,21 @@ void RemoveOutput() {
   }
 }
 
+// Prints each error box and counts it as a failure; OK closes it.
+class CountingPresenter final : public keyseq::ui::ErrorBoxPresenter {
+ public:
+  explicit CountingPresenter(int& failures) : failures_(failures) {}
+  void Present(QMessageBox& box) override {
+    std::printf("error box: %s\n", box.text().toLocal8Bit().constData());
+    ++failures_;
+    QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
+    box.exec();
+  }
+
+ private:
+  int& failures_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -76,18 +92,12 @@ int main(int argc, char* argv[]) {
   }
   const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
 
-  keyseq::ui::Application application(argc, argv);
-  TForm1 form;
-  Form1 = &form;
-  application.SetMainForm(Form1);
-  Form1->show();
-
   int failures = 0;
-  application.SetErrorBoxObserver([&failures](QMessageBox& box) {
-    std::printf("error box: %s\n", box.text().toLocal8Bit().constData());
-    ++failures;
-    QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
-  });
+  CountingPresenter boxes(failures);
+  keyseq::ui::ApplicationSetup setup;
+  setup.error_boxes = &boxes;
+  keyseq::ui::Application application(argc, argv, setup);
+  const auto form = ShowMainForm(application);
 
   QTimer::singleShot(0, [&] {
     QByteArray first_digest;

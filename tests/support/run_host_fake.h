@@ -1,9 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_
 #define KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_
 
+#include <cstdint>
 #include <functional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "generator/generation_run.h"
@@ -18,18 +17,25 @@ class FakeRunHost final : public RunHost {
       : lines_(file_system) {}
 
   LineBuffer& Lines() override { return lines_; }
-  void SetTitle(std::string_view title) override {
-    titles.emplace_back(title);
+  void BeginFile(std::int32_t SequenceNumber,
+                 std::int32_t file_count) override {
+    files_begun.push_back(SequenceNumber);
+    last_file_count = file_count;
   }
   void ProcessMessages() override {
     ++servicings;
     if (on_servicing) on_servicing();
   }
 
-  /// The current title, or "" when none was set.
-  std::string title() const { return titles.empty() ? "" : titles.back(); }
+  /// The number of the last file begun, or -1 when none was.
+  std::int32_t last_begun() const {
+    return files_begun.empty() ? -1 : files_begun.back();
+  }
 
-  std::vector<std::string> titles;
+  /// The numbers of the files begun, in order.
+  std::vector<std::int32_t> files_begun;
+  /// The file count the last BeginFile gave; 0 before the first.
+  std::int32_t last_file_count = 0;
   long servicings = 0;
   /// Called at each event-servicing point.
   std::function<void()> on_servicing;
