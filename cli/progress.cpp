@@ -25,16 +25,15 @@ constexpr std::size_t kDefaultColumns = 80;
 
 }  // namespace
 
-ProgressLine::ProgressLine(int fd, std::int32_t total, Clock::time_point start,
-                           bool escapes)
-    : fd_(fd), total_(total), start_(start), last_draw_(start),
-      escapes_(escapes) {}
+ProgressLine::ProgressLine(int fd, Clock::time_point start, bool escapes)
+    : fd_(fd), start_(start), last_draw_(start), escapes_(escapes) {}
 
 bool ProgressLine::TakesEscapes(const char* term) {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
-void ProgressLine::Update(std::int32_t done, Clock::time_point now) {
+void ProgressLine::Update(std::int32_t done, std::int32_t total,
+                          Clock::time_point now) {
   if (redrawing_ && now - last_draw_ < kRedrawInterval) return;
   if (!redrawing_ && now - start_ < kRedrawInterval) return;
   last_draw_ = now;
@@ -42,7 +41,7 @@ void ProgressLine::Update(std::int32_t done, Clock::time_point now) {
   if (!InForeground()) return;
   const std::size_t room = Room();
   if (room == 0) return;
-  std::string text = Format(done, total_, now - start_);
+  std::string text = Format(done, total, now - start_);
   if (text.size() > room) {
     // Whole fields are dropped from the end before any is cut.
     const std::size_t field_end = text.rfind(", ", room);

@@ -21,19 +21,18 @@ class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// `fd` is the terminal's descriptor, `total` the number of files;
-  /// `escapes` tells whether the terminal takes escape sequences.
-  ProgressLine(int fd, std::int32_t total, Clock::time_point start,
-               bool escapes);
+  /// `fd` is the terminal's descriptor; `escapes` tells whether the
+  /// terminal takes escape sequences.
+  ProgressLine(int fd, Clock::time_point start, bool escapes);
 
   /// Whether a terminal of type `term` (TERM's value, or null when it is
   /// unset) takes escape sequences: all but "dumb" and the unset or empty
   /// type do.
   static bool TakesEscapes(const char* term);
 
-  /// Notes that `done` files are finished, redrawing if the last drawing
-  /// is at least 100 ms old.
-  void Update(std::int32_t done, Clock::time_point now);
+  /// Notes that `done` of `total` files are finished, redrawing if the
+  /// last drawing is at least 100 ms old.
+  void Update(std::int32_t done, std::int32_t total, Clock::time_point now);
 
   /// Removes the line from the terminal, if it was drawn.
   void Clear();
@@ -49,7 +48,6 @@ class ProgressLine {
   bool InForeground() const;
 
   int fd_;
-  std::int32_t total_;
   Clock::time_point start_;
   Clock::time_point last_draw_;
   bool escapes_;

@@ -22,7 +22,6 @@
 #include "cli/terminal_host.h"
 #include "generator/generation_run.h"
 #include "generator/key_table.h"
-#include "generator/sequence_file.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 
@@ -103,7 +102,7 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
   std::unique_ptr<ProgressLine> progress;
   if (!options.quiet && terminal) {
     progress = std::make_unique<ProgressLine>(
-        STDERR_FILENO, kSequenceFileCount, ProgressLine::Clock::now(), escapes);
+        STDERR_FILENO, ProgressLine::Clock::now(), escapes);
   }
   KeyTableEntries KeyTable{};
   bool StopRequested = false;

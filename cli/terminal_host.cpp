@@ -12,9 +12,11 @@ TerminalHost::TerminalHost(bool& stop_requested,
       progress_(std::move(progress)) {}
 
 void TerminalHost::BeginFile(std::int32_t SequenceNumber,
-                             std::int32_t /*file_count*/) {
+                             std::int32_t file_count) {
   // The files before this one are done.
-  if (progress_) progress_->Update(SequenceNumber, ProgressLine::Clock::now());
+  if (progress_) {
+    progress_->Update(SequenceNumber, file_count, ProgressLine::Clock::now());
+  }
 }
 
 void TerminalHost::ProcessMessages() {
