@@ -1,6 +1,7 @@
 #include "win/application.h"
 
 #include <cwctype>
+#include <stdexcept>
 
 #include "platform/win32_text.h"
 #include "win/error_box.h"
@@ -92,6 +93,10 @@ void Application::Dispatch(const std::function<void()>& handler) {
     handler();
   } catch (const std::exception& error) {
     ShowErrorBox(main_window_, title_, error);
+  } catch (...) {
+    // No exception may leave a window procedure; what is not one of
+    // keyseq's errors still ends in the box.
+    ShowErrorBox(main_window_, title_, std::runtime_error("Unknown error"));
   }
   --dispatch_depth_;
   if (dispatch_depth_ == 0 && close_requested_) {
