@@ -103,11 +103,11 @@ void RemoveSequenceFiles() {
 // `program` with `argv`; `prepare` runs in the child just before the exec.
 ChildSpec Program(const std::string& program, std::vector<std::string> argv,
                   std::function<void()> prepare = {}) {
-  ChildSpec spec;
-  spec.program = program;
-  spec.argv = std::move(argv);
-  spec.prepare = std::move(prepare);
-  return spec;
+  ChildSpec launch;
+  launch.program = program;
+  launch.argv = std::move(argv);
+  launch.prepare = std::move(prepare);
+  return launch;
 }
 
 // keyseq-cli with `args`, under the name kStartName.
@@ -411,9 +411,9 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
 // The limit binds every file the process writes, not the pipe of stderr.
 TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
   WriteIdentityKey();
-  ChildSpec spec = Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
-  spec.limits = {{RLIMIT_FSIZE, 0}};
-  Outcome outcome = RunChild(spec);
+  ChildSpec launch = Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
+  launch.limits = {{RLIMIT_FSIZE, 0}};
+  Outcome outcome = RunChild(launch);
   EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n");
@@ -431,9 +431,9 @@ TEST_F(CliTest, ShowsAKeyLineOfAnyLengthWholeInLittleMemory) {
   for (std::size_t i = 0; i < line.size(); i += 4093) line[i] = '\x1b';
   for (std::size_t i = 5; i < 5000; ++i) line[i] = '\t';  // a long run of escapes
   WriteText("KEY.TXT", line + "\r\n");
-  ChildSpec spec = Cli();
-  spec.limits = {{RLIMIT_AS, 64u << 20}};
-  Outcome outcome = RunChild(spec);
+  ChildSpec launch = Cli();
+  launch.limits = {{RLIMIT_AS, 64u << 20}};
+  Outcome outcome = RunChild(launch);
   EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
   EXPECT_EQ(outcome.exit_code, 1);
   std::string expected = "keyseq-cli: KEY.TXT:1: '";
@@ -458,9 +458,9 @@ TEST_F(CliTest, ShowsALongBadKeyLineInTheMemoryAValidKeyNeeds) {
   GTEST_SKIP() << "not under AddressSanitizer";
 #endif
   auto run_under = [](rlim_t bytes) {
-    ChildSpec spec = Cli();
-    spec.limits = {{RLIMIT_AS, bytes}};
-    return RunChild(spec);
+    ChildSpec launch = Cli();
+    launch.limits = {{RLIMIT_AS, bytes}};
+    return RunChild(launch);
   };
   // The least address space, to a quarter MiB, in which a valid 16 MiB key
   // loads: the run then fails at 0.TXT, a folder.
@@ -660,7 +660,7 @@ class CliTerminalTest : public CliTest {
     size.ws_col = c.columns;
     int master = -1, slave = -1;
     EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ChildSpec spec = Cli(c.args, [background = c.background] {
+    ChildSpec launch = Cli(c.args, [background = c.background] {
       ::setsid();
       ::ioctl(STDERR_FILENO, TIOCSCTTY, 0);
       if (!background) return;
@@ -675,10 +675,10 @@ class CliTerminalTest : public CliTest {
       ::waitpid(job, &status, 0);
       ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
     });
-    spec.descriptors = {{slave, STDERR_FILENO}};
-    spec.environment = {{"TERM", c.term != nullptr ? std::optional<std::string>(c.term)
+    launch.descriptors = {{slave, STDERR_FILENO}};
+    launch.environment = {{"TERM", c.term != nullptr ? std::optional<std::string>(c.term)
                                                    : std::nullopt}};
-    Child cli(spec);
+    Child cli(launch);
     ::close(slave);
     std::string screen;
     std::thread reader([&] { screen = ReadToEnd(master); });

@@ -42,26 +42,26 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-bool Given(const ChildSpec& spec, int fd) {
-  return std::any_of(spec.descriptors.begin(), spec.descriptors.end(),
+bool Given(const ChildSpec& launch, int fd) {
+  return std::any_of(launch.descriptors.begin(), launch.descriptors.end(),
                      [fd](const auto& d) { return d.second == fd; });
 }
 
 }  // namespace
 
-Child::Child(const ChildSpec& spec) {
+Child::Child(const ChildSpec& launch) {
   // Everything the child needs is made here: after the fork it only calls
   // the system, as a child of a process with threads must.
-  std::vector<std::string> args = spec.argv;
-  std::vector<std::string> environment = Environment(spec.environment);
+  std::vector<std::string> args = launch.argv;
+  std::vector<std::string> environment = Environment(launch.environment);
   const std::vector<char*> argv = Pointers(args);
   const std::vector<char*> envp = Pointers(environment);
-  // The pipes of stdout and stderr; -1 where the spec gives the descriptor.
+  // The pipes of stdout and stderr; -1 where the launch names the descriptor.
   int out[2] = {-1, -1}, err[2] = {-1, -1};
-  if (!Given(spec, STDOUT_FILENO)) {
+  if (!Given(launch, STDOUT_FILENO)) {
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
   }
-  if (!Given(spec, STDERR_FILENO)) {
+  if (!Given(launch, STDERR_FILENO)) {
     EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
   }
   const pid_t parent = ::getpid();
@@ -70,7 +70,7 @@ Child::Child(const ChildSpec& spec) {
   if (pid_ == 0) {
     if (out[1] >= 0) ::dup2(out[1], STDOUT_FILENO);
     if (err[1] >= 0) ::dup2(err[1], STDERR_FILENO);
-    for (const auto& [from, to] : spec.descriptors) {
+    for (const auto& [from, to] : launch.descriptors) {
       if (from < 0) {
         ::close(to);
       } else {
@@ -78,7 +78,7 @@ Child::Child(const ChildSpec& spec) {
       }
     }
     ::close_range(3, ~0u, 0);
-    for (const auto& [resource, bytes] : spec.limits) {
+    for (const auto& [resource, bytes] : launch.limits) {
       const rlimit limit{bytes, bytes};
       ::setrlimit(resource, &limit);
     }
@@ -86,8 +86,8 @@ Child::Child(const ChildSpec& spec) {
     // a test that ended before the call.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    if (spec.prepare) spec.prepare();
-    ::execve(spec.program.c_str(), argv.data(), envp.data());
+    if (launch.prepare) launch.prepare();
+    ::execve(launch.program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   EXPECT_GT(pid_, 0) << "fork: " << std::strerror(errno);
@@ -131,6 +131,6 @@ Outcome Child::Wait() {
   return outcome_;
 }
 
-Outcome RunChild(const ChildSpec& spec) { return Child(spec).Wait(); }
+Outcome RunChild(const ChildSpec& launch) { return Child(launch).Wait(); }
 
 }  // namespace keyseq::testing

@@ -48,7 +48,7 @@ struct Outcome {
 /// before the child did, so no child outlives its test.
 class Child {
  public:
-  explicit Child(const ChildSpec& spec);
+  explicit Child(const ChildSpec& launch);
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child();
@@ -70,8 +70,8 @@ class Child {
   std::vector<std::thread> readers_;
 };
 
-/// Runs `spec` to its end.
-Outcome RunChild(const ChildSpec& spec);
+/// Runs `launch` to its end.
+Outcome RunChild(const ChildSpec& launch);
 
 }  // namespace keyseq::testing
 
