@@ -12,13 +12,10 @@ repo=$(dirname "$(dirname "$(realpath "$0")")")
 keyseq=$(realpath "${1:-$repo/build/ui/keyseq}")
 out=$repo/screenshots
 
-for tool in Xvfb openbox xdotool xwininfo xprop import; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
-[[ -x $keyseq ]] || { echo "no keyseq at $keyseq; build it first" >&2; exit 1; }
-
 # shellcheck source=../ui/e2e/x_session.sh
 source "$repo/ui/e2e/x_session.sh"
+fail_without Xvfb openbox xdotool xwininfo xprop import
+[[ -x $keyseq ]] || { echo "no keyseq at $keyseq; build it first" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-shots-XXXXXX")
 app_pid=""

@@ -15,12 +15,9 @@ keyseq=$(realpath "$1")
 key_file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
 # shellcheck source=x_session.sh
 source "$here/x_session.sh"
+skip_without Xvfb
 # shellcheck source=atspi_session.sh
 source "$here/atspi_session.sh"
 skip_without_atspi

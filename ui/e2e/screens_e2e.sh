@@ -13,27 +13,13 @@ set -u
 keyseq=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 
-for tool in Xvfb openbox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-for tool in xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is not installed" >&2
-    exit 1
-  fi
-done
-
 # shellcheck source=x_session.sh
 source "$here/x_session.sh"
+skip_without Xvfb openbox
+fail_without xdotool xwininfo xprop
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-screens-e2e-XXXXXX")
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="$work/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-fi
+use_runtime_folder "$work"
 app_pid=""
 finish() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null

@@ -13,26 +13,13 @@ keyseq=$(realpath "$1")
 key_file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-for tool in openbox xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is not installed" >&2
-    exit 1
-  fi
-done
-
 # shellcheck source=x_session.sh
 source "$here/x_session.sh"
+skip_without Xvfb
+fail_without openbox xdotool xwininfo xprop
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-e2e-XXXXXX")
-# Qt makes a runtime folder in TMPDIR where XDG_RUNTIME_DIR is unset.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="$work/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-fi
+use_runtime_folder "$work"
 app_pids=()
 finish() {
   local pid

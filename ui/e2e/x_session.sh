@@ -3,6 +3,38 @@
 # (openbox), torn down when the calling script exits. Source it, then call
 # start_x_session; DISPLAY is exported.
 
+# Exits 77 (the test is skipped) when one of `tools...` is missing.
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Exits 1 when one of `tools...` is missing: where the test can run at all,
+# the set-up installs them.
+fail_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "FAIL: $tool is not installed" >&2
+      exit 1
+    fi
+  done
+}
+
+# Where XDG_RUNTIME_DIR is unset, sets it to a new folder in `folder`: Qt
+# would otherwise make a runtime folder of its own in TMPDIR.
+use_runtime_folder() {
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$1/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+  fi
+}
+
 # Polls `command...` every 0.1 s until it succeeds; returns 1 after
 # `seconds`.
 wait_for() {
