@@ -106,7 +106,10 @@ if command -v weston >/dev/null; then
   weston_pid=$!
   if wait_for 30 test -S "$weston_runtime/keyseq-bench"; then
     for ((i = 0; i < rounds; i++)); do
-      env -u DISPLAY -u QT_WAYLAND_CLIENT_BUFFER_INTEGRATION \
+      # Weston draws no title bars, so keyseq itself keeps EGL there; the
+      # shared-memory path, its choice where the compositor draws them, is
+      # asked for by name.
+      env -u DISPLAY QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none \
         XDG_RUNTIME_DIR="$weston_runtime" WAYLAND_DISPLAY=keyseq-bench \
         QT_QPA_PLATFORM=wayland "$bench" --first-frame >>"$logs/frame-shm" 2>>"$logs/frame.err"
       env -u DISPLAY QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl \
