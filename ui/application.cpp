@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/accessibility.h"
+#include "ui/desktop/frame_buttons.h"
 #include "ui/frame_fit.h"
 #include "ui/wayland_window.h"
 
@@ -93,6 +94,7 @@ void Application::SetMainForm(QWidget* form) {
   // (_NET_WM_ICON); given to the form, it does.
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
+  AskForTitleAndCloseOnly(*form);
   FitFrameToOuterSize(*form);
   MakeFrameForScreenReaders(*form);
   RedrawTitleBarWithTitle(*form);

@@ -246,4 +246,8 @@ std::optional<std::string> UnreachableDisplay() {
   return line;
 }
 
+bool XServerAnswers() {
+  return !Environment("DISPLAY").empty() && !XServerFailure();
+}
+
 }  // namespace keyseq::ui

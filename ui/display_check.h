@@ -34,6 +34,10 @@ bool DisplayMissing();
 /// passed on.
 std::optional<std::string> UnreachableDisplay();
 
+/// True when DISPLAY names an X server that answers, as Qt's xcb platform
+/// would connect to it.
+bool XServerAnswers();
+
 }  // namespace keyseq::ui
 
 #endif  // KEYSEQ_UI_DISPLAY_CHECK_H_

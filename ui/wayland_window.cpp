@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ui/display_check.h"
+
 #if KEYSEQ_HAVE_WAYLAND_CLIENT
 #include <wayland-client.h>
 #endif
@@ -55,22 +57,26 @@ class TitleBarRedraw final : public QObject {
   }
 };
 
+// Who draws the title bars of the compositor Qt would connect to.
+enum class TitleBars {
+  kNoCompositor,  // no Wayland platform asked for, or none answered
+  kCompositor,    // it offers xdg-decoration, as KDE's and wlroots' do
+  kClient,        // it leaves them to the client, as GNOME and Weston do
+};
+
 #if KEYSEQ_HAVE_WAYLAND_CLIENT
-// True when the compositor that Qt will connect to draws windows' title
-// bars itself (it offers xdg-decoration, as KDE's and wlroots' do). Qt 6.4
-// draws its own title bar only with a client buffer integration, so
-// without one a window under Weston or GNOME would have no title bar and
-// no close box.
-bool CompositorDrawsTitleBars() {
+TitleBars TitleBarsOfCompositor() {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("wayland")) return false;
+  if (!platform.isEmpty() && !platform.startsWith("wayland")) {
+    return TitleBars::kNoCompositor;
+  }
   // A socket handed over in WAYLAND_SOCKET is Qt's to take, once.
   if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
       qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
-    return false;
+    return TitleBars::kNoCompositor;
   }
   wl_display* display = wl_display_connect(nullptr);
-  if (display == nullptr) return false;
+  if (display == nullptr) return TitleBars::kNoCompositor;
   bool offered = false;
   static const wl_registry_listener listener = {
       [](void* data, wl_registry*, std::uint32_t, const char* interface,
@@ -85,21 +91,32 @@ bool CompositorDrawsTitleBars() {
   const bool answered = wl_display_roundtrip(display) >= 0;
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
-  return answered && offered;
+  if (!answered) return TitleBars::kNoCompositor;
+  return offered ? TitleBars::kCompositor : TitleBars::kClient;
 }
 #else
-bool CompositorDrawsTitleBars() { return false; }
+TitleBars TitleBarsOfCompositor() { return TitleBars::kNoCompositor; }
 #endif
 
 }  // namespace
 
 void SetWaylandDefaults() {
-  if (qEnvironmentVariableIsSet(kBufferIntegration) ||
-      !CompositorDrawsTitleBars()) {
-    return;
+  switch (TitleBarsOfCompositor()) {
+    case TitleBars::kNoCompositor:
+      return;
+    case TitleBars::kCompositor:
+      if (qEnvironmentVariableIsSet(kBufferIntegration)) return;
+      qputenv(kBufferIntegration, "none");
+      next_handler = qInstallMessageHandler(DropNoBufferIntegrationNotes);
+      return;
+    case TitleBars::kClient:
+      // The title bar Qt draws cuts a five-digit title at this width, and
+      // needs GL buffers; the X server's window manager draws a whole one.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && XServerAnswers()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+      }
+      return;
   }
-  qputenv(kBufferIntegration, "none");
-  next_handler = qInstallMessageHandler(DropNoBufferIntegrationNotes);
 }
 
 void RedrawTitleBarWithTitle(QWidget& form) {

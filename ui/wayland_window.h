@@ -2,8 +2,9 @@
 #define KEYSEQ_UI_WAYLAND_WINDOW_H_
 
 // What keyseq adds to Qt's Wayland platform: shared-memory buffers where
-// that keeps the window's title bar, and a title bar redrawn with each
-// title.
+// that keeps the window's title bar, X11 through XWayland where the
+// compositor leaves title bars to the client, and a title bar redrawn with
+// each title.
 
 class QWidget;
 
@@ -15,6 +16,11 @@ namespace keyseq::ui {
 /// none, without Qt's warning that it loaded no integration of that name.
 /// Only where the user has not set that variable and the compositor draws
 /// title bars itself: Qt draws its own only with a buffer integration.
+/// Where the compositor leaves title bars to the client (GNOME, Weston),
+/// the user has not set QT_QPA_PLATFORM and DISPLAY names an X server that
+/// answers (XWayland), chooses Qt's X11 platform instead: Qt's own title
+/// bar leaves a 119-pixel window room for one digit of its title, the
+/// X11 window manager's for all five, and X11 needs no GL buffers.
 /// Call before the application is made.
 void SetWaylandDefaults();
 
