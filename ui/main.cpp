@@ -2,6 +2,7 @@
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
+#include "ui/desktop/session_bus_check.h"
 #include "ui/wayland_window.h"
 
 int main(int argc, char* argv[]) {
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
   if (!keyseq::OpenClosedStandardDescriptors()) return 1;
   // --help, --version, a folder to work in; ends here when Qt need not start.
   if (const auto status = keyseq::ui::TakeCommandLine(argc, argv)) return *status;
+  keyseq::ui::LeaveSilentSessionBus();
   keyseq::ui::SetWaylandDefaults();
   int qt_argc = 1;  // the program's name: Qt takes no options of its own
   keyseq::ui::Application application(qt_argc, argv);
