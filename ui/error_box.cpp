@@ -124,7 +124,8 @@ ErrorBox::ErrorBox(const QString& caption, const QString& message, QWidget* pare
   // A key file's line may look like markup; it is shown as it is.
   setTextFormat(Qt::PlainText);
   // Qt's label keeps the text (text() and copying read it) but gives its
-  // place to the wrapped one; a Qt without that label shows its own.
+  // place, and its place among the box's accessible children, to the
+  // wrapped one; a Qt without that label shows its own.
   auto* own_label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   if (own_label == nullptr || layout() == nullptr) return;
   auto* wrapped = new WrappedText(message, this);
@@ -135,6 +136,10 @@ ErrorBox::ErrorBox(const QString& caption, const QString& message, QWidget* pare
     return;
   }
   delete own_item;
+  // A hidden child is still one of the box's children to screen readers,
+  // which would read the message twice; as a window of its own that is
+  // never shown, it is none.
+  own_label->setParent(this, Qt::Window);
   own_label->hide();
 }
 

@@ -68,6 +68,10 @@ def main():
         text = a11y.alert_text(box)
         a11y.check("'seven' is not a valid integer value." in text,
                    "the alert says %r" % text)
+        # A screen reader reads each label: the message is in one.
+        a11y.check(text.count("'seven' is not a valid integer value.") == 1,
+                   "the alert's labels hold its message more than once: %r"
+                   % text)
         a11y.check(box.name == "keyseq", "the alert is named %r" % box.name)
         a11y.press(a11y.button(box, "OK"))
         a11y.wait_until_gone(app, box)
