@@ -8,7 +8,7 @@
 # cut number shows.
 #
 # Usage: desktop_title_e2e.sh KEYSEQ KEY_FILE DESKTOP
-#   DESKTOP: xfwm4, kwin_x11, mutter or openbox.
+#   DESKTOP: xfwm4, kwin_x11, mutter (X11), mutter_wayland or openbox.
 # Exits 0 on success, 1 on failure, 77 (skipped) when Xvfb or the desktop's
 # window manager is missing.
 
@@ -24,11 +24,11 @@ else
   source "$here/../../ui/e2e/x_session.sh"
 fi
 source "$here/lib/desktop_session.sh"
-skip_without Xvfb "$desktop"
+skip_without Xvfb "${desktop%_wayland}"
 fail_without openbox xdotool xwininfo xprop import convert tesseract
 
 case $desktop in
-  xfwm4 | mutter) readable=1 ;;
+  xfwm4 | mutter | mutter_wayland) readable=1 ;;
   *) readable=0 ;;
 esac
 

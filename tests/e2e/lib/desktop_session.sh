@@ -2,19 +2,31 @@
 # desktop on a private X server (Xvfb), and the title bar of a window read
 # from a screenshot by OCR (tesseract). Source it after x_session.sh.
 
+# Where screenshots are taken: the X server (Xvfb) and the place on it of
+# the screen that DISPLAY shows, which is not Xvfb's where a nested
+# compositor shows it in a window of its own.
+screen_display=""
+screen_x=0
+screen_y=0
+
 # Starts Xvfb, then window manager `desktop` on it: xfwm4 (Xfce), kwin_x11
-# (KDE Plasma, Breeze), mutter (GNOME on X11) or openbox. Their compositing
-# stays off, so that a screenshot of the root window shows what is drawn.
+# (KDE Plasma, Breeze), mutter (GNOME on X11) or openbox; or for
+# mutter_wayland, GNOME's Wayland session: mutter nested in a window on
+# Xvfb, with XWayland, DISPLAY and WAYLAND_DISPLAY naming its X server and
+# its compositor as a GNOME session's do. Compositing managers of X stay
+# off, so that a screenshot of the root window shows what is drawn.
 # Returns 1 when either does not start; `folder` receives the logs.
 start_desktop() {
   local folder=$1 desktop=$2
   start_x_session "$folder" || return 1
+  screen_display=$DISPLAY
   # start_x_session's openbox gives way to the desktop's window manager.
   kill "${x_session_pids[-1]}" 2>/dev/null
   wait "${x_session_pids[-1]}" 2>/dev/null
   unset 'x_session_pids[-1]'
   wait_for 30 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     xprop -root -remove _NET_SUPPORTING_WM_CHECK
+  [[ $desktop == mutter_wayland ]] && { start_nested_mutter "$folder"; return; }
   local command
   case $desktop in
     xfwm4) command=(xfwm4 --compositor=off --sm-client-disable) ;;
@@ -32,6 +44,35 @@ start_desktop() {
   fi
 }
 
+# mutter as GNOME's Wayland compositor, nested in a window on Xvfb, with its
+# own runtime folder; exports what a GNOME Wayland session sets.
+start_nested_mutter() {
+  local folder=$1 runtime="$1/wayland-runtime" xwayland="" display=""
+  mkdir -m 700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime mutter --nested --wayland --wayland-display=keyseq-wayland \
+    >"$folder/mutter_wayland.log" 2>&1 &
+  x_session_pids+=($!)
+  local mutter=$!
+  wait_for 60 test -S "$runtime/keyseq-wayland" &&
+    wait_for 60 pgrep -P "$mutter" -x Xwayland || {
+    echo "mutter did not start nested on $DISPLAY:" >&2
+    cat "$folder/mutter_wayland.log" >&2
+    return 1
+  }
+  xwayland=$(pgrep -P "$mutter" -x Xwayland)
+  x_session_pids+=("$xwayland")
+  display=$(tr '\0' '\n' <"/proc/$xwayland/cmdline" | grep -m1 '^:')
+  read -r screen_x screen_y < <(xwininfo -root -tree | awk '/"mutter"/ { split($NF, at, "+"); print at[2], at[3]; exit }')
+  export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=keyseq-wayland XDG_SESSION_TYPE=wayland
+  export DISPLAY=$display XAUTHORITY
+  XAUTHORITY=$(ls "$runtime"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
+  if ! wait_for 60 window_manager_running; then
+    echo "mutter's XWayland $DISPLAY has no window manager:" >&2
+    cat "$folder/mutter_wayland.log" >&2
+    return 1
+  fi
+}
+
 # The words OCR reads in the title bar of window `id`: the frame's top
 # edge, as wide as the window with its frame, from a screenshot, scaled by
 # four, in grey, dark text on light (a dark bar is inverted) and
@@ -42,7 +83,8 @@ title_bar_words() {
   extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
   [[ $extents == *=* ]] && IFS=', ' read -r l r t b <<<"${extents#*= }"
   ((t > 0)) || return 0
-  import -window root -crop "${w}x${t}+${x}+${y}" +repage "$folder/bar.png" 2>/dev/null || return 1
+  DISPLAY=$screen_display import -window root \
+    -crop "${w}x${t}+$((screen_x + x))+$((screen_y + y))" +repage "$folder/bar.png" 2>/dev/null || return 1
   convert "$folder/bar.png" -colorspace Gray -resize 400% "$folder/bar-grey.png"
   mean=$(convert "$folder/bar-grey.png" -format '%[fx:mean]' info:)
   local invert=()
