@@ -9,6 +9,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/desktop/frame_buttons.h"
+#include "ui/desktop/title_echo.h"
 #include "ui/frame_fit.h"
 #include "ui/wayland_window.h"
 
@@ -95,6 +96,7 @@ void Application::SetMainForm(QWidget* form) {
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
   AskForTitleAndCloseOnly(*form);
+  EchoTitleWhereTitleBarHasNoRoom(*form);
   FitFrameToOuterSize(*form);
   MakeFrameForScreenReaders(*form);
   RedrawTitleBarWithTitle(*form);

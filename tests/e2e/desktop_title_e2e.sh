@@ -3,9 +3,10 @@
 # Xvfb: keyseq started as a user starts it (no platform chosen for it), a
 # full run, and the title bar read from screenshots by OCR: "Form1" before
 # the run, the number being built during it, "32767" at its end, and never
-# a cut number. Where the desktop's frame leaves no room for the title at
-# the window's width (kwin's Breeze, openbox), the test checks only that no
-# cut number shows.
+# a cut number. On KDE (kwin_x11), whose frame leaves no room for the title
+# at the window's width, keyseq shows it inside the window, which is read
+# there; on openbox, whose frame leaves none either, the test checks only
+# that no cut number shows.
 #
 # Usage: desktop_title_e2e.sh KEYSEQ KEY_FILE DESKTOP
 #   DESKTOP: xfwm4, kwin_x11, mutter (X11), mutter_wayland or openbox.
@@ -27,8 +28,11 @@ source "$here/lib/desktop_session.sh"
 skip_without Xvfb "${desktop%_wayland}"
 fail_without openbox xdotool xwininfo xprop import convert tesseract
 
+# Where the number is read: the title bar, or the strip inside the window.
+place=bar
 case $desktop in
   xfwm4 | mutter | mutter_wayland) readable=1 ;;
+  kwin_x11) readable=1 place=strip ;;
   *) readable=0 ;;
 esac
 
@@ -75,7 +79,7 @@ numbers_in() {
 read_until() {
   local text=$1 tries=$2 words=""
   for ((i = 0; i < tries; i++)); do
-    words=$(title_bar_words "$id" "$work")
+    words=$(title_bar_words "$id" "$work" "$place")
     [[ $words == *"$text"* ]] && break
     sleep 0.2
   done
@@ -84,7 +88,7 @@ read_until() {
 
 # OCR reads the 1 of Form1 as l about as often as not.
 words=$(read_until Form $((readable ? 25 : 1)))
-echo "$desktop: before the run the title bar reads: [$words]"
+echo "$desktop: before the run the $place reads: [$words]"
 if ((readable)) && [[ ! $words =~ Form[1lI|] ]]; then
   fail "the title bar does not read Form1: [$words]"
 fi
@@ -94,9 +98,9 @@ xdotool mousemove --window "$id" 52 28 click 1
 wait_for 60 bash -c "[[ \$(xdotool getwindowname $id) =~ ^[1-9][0-9]*$ ]]" ||
   fail "the title did not start counting"
 before=$(xdotool getwindowname "$id")
-words=$(title_bar_words "$id" "$work")
+words=$(title_bar_words "$id" "$work" "$place")
 after=$(xdotool getwindowname "$id")
-echo "$desktop: during the run (title $before..$after) the title bar reads: [$words]"
+echo "$desktop: during the run (title $before..$after) the $place reads: [$words]"
 seen=0
 for n in $(numbers_in "$words"); do
   # The window manager may draw a title a little behind the window's.
@@ -112,7 +116,7 @@ fi
 wait_for 120 bash -c "[[ \$(xdotool getwindowname $id) == 32767 ]]" ||
   fail "the run did not end at 32767"
 words=$(read_until 32767 $((readable ? 50 : 1)))
-echo "$desktop: at the end the title bar reads: [$words]"
+echo "$desktop: at the end the $place reads: [$words]"
 for n in $(numbers_in "$words"); do
   [[ $n == 32767 ]] || fail "the title bar shows $n at the end"
 done
@@ -121,5 +125,8 @@ if ((readable)) && [[ $words != *32767* ]]; then
 fi
 if ((!readable)); then
   echo "$desktop: its frame leaves no room for the title at this width"
+fi
+if [[ $place == strip ]]; then
+  echo "$desktop: the title bar reads: [$(title_bar_words "$id" "$work" bar)]"
 fi
 echo "PASS ($desktop)"

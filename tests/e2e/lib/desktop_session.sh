@@ -73,18 +73,25 @@ start_nested_mutter() {
   fi
 }
 
-# The words OCR reads in the title bar of window `id`: the frame's top
-# edge, as wide as the window with its frame, from a screenshot, scaled by
-# four, in grey, dark text on light (a dark bar is inverted) and
-# thresholded, read as one line.
+# The words OCR reads in the title bar of window `id` (`place` "bar": the
+# frame's top edge, as wide as the window with its frame), or in the strip
+# along the top of its client area (`place` "strip", where keyseq shows its
+# title when the title bar has no room), from a screenshot, scaled by four,
+# in grey, dark text on light (a dark bar is inverted) and thresholded,
+# read as one line.
 title_bar_words() {
-  local id=$1 folder=$2 x y w h extents l=0 r=0 t=0 b=0 mean
+  local id=$1 folder=$2 place=${3:-bar} x y w h extents l=0 r=0 t=0 b=0 mean crop
   read -r x y w h <<<"$(outer_geometry "$id")" || return 1
   extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
   [[ $extents == *=* ]] && IFS=', ' read -r l r t b <<<"${extents#*= }"
-  ((t > 0)) || return 0
-  DISPLAY=$screen_display import -window root \
-    -crop "${w}x${t}+$((screen_x + x))+$((screen_y + y))" +repage "$folder/bar.png" 2>/dev/null || return 1
+  if [[ $place == strip ]]; then
+    crop="$((w - l - r - 16))x16+$((screen_x + x + l + 16))+$((screen_y + y + t))"
+  else
+    ((t > 0)) || return 0
+    crop="${w}x${t}+$((screen_x + x))+$((screen_y + y))"
+  fi
+  DISPLAY=$screen_display import -window root -crop "$crop" +repage "$folder/bar.png" \
+    2>/dev/null || return 1
   convert "$folder/bar.png" -colorspace Gray -resize 400% "$folder/bar-grey.png"
   mean=$(convert "$folder/bar-grey.png" -format '%[fx:mean]' info:)
   local invert=()
