@@ -9,7 +9,8 @@
 # that no cut number shows.
 #
 # Usage: desktop_title_e2e.sh KEYSEQ KEY_FILE DESKTOP
-#   DESKTOP: xfwm4, kwin_x11, mutter (X11), mutter_wayland or openbox.
+#   DESKTOP: xfwm4, kwin_x11, kwin_wayland, mutter (X11), mutter_wayland or
+#   openbox.
 # Exits 0 on success, 1 on failure, 77 (skipped) when Xvfb or the desktop's
 # window manager is missing.
 
@@ -25,14 +26,18 @@ else
   source "$here/../../ui/e2e/x_session.sh"
 fi
 source "$here/lib/desktop_session.sh"
-skip_without Xvfb "${desktop%_wayland}"
+case $desktop in
+  mutter_wayland) skip_without Xvfb mutter Xwayland ;;
+  kwin_wayland) skip_without Xvfb kwin_wayland ;;
+  *) skip_without Xvfb "$desktop" ;;
+esac
 fail_without openbox xdotool xwininfo xprop import convert tesseract
 
 # Where the number is read: the title bar, or the strip inside the window.
 place=bar
 case $desktop in
   xfwm4 | mutter | mutter_wayland) readable=1 ;;
-  kwin_x11) readable=1 place=strip ;;
+  kwin_x11 | kwin_wayland) readable=1 place=strip ;;
   *) readable=0 ;;
 esac
 
@@ -58,12 +63,77 @@ mkdir "$work/run"
 cp "$key_file" "$work/run/KEY.TXT"
 (cd "$work/run" && exec "$keyseq" >"$work/keyseq.log" 2>&1) &
 app_pid=$!
-id=$(window_of "$app_pid" 60)
-[[ -n $id ]] || fail "no window appeared"
-wait_for 30 bash -c "xprop -id $id _NET_FRAME_EXTENTS | grep -q =" ||
-  fail "the window manager reported no frame"
-read -r x y w h <<<"$(outer_geometry "$id")"
-echo "$desktop: outer geometry ${w}x${h} at $x,$y"
+
+if [[ $desktop == kwin_wayland ]]; then
+  # A Wayland window: X's tools cannot name it, so it is found on the
+  # screenshot of the nested output by the word START, and its title is
+  # the number of the last sequence file begun.
+  output_shot() {
+    DISPLAY=$screen_display import -window root \
+      -crop "${nested_width}x${nested_height}+$screen_x+$screen_y" +repage "$work/output.png"
+  }
+  # "left top width height" of the word START on the output, scaled by two
+  # for OCR.
+  start_box() {
+    output_shot || return 1
+    convert "$work/output.png" -colorspace Gray -resize 200% "$work/output-ocr.png"
+    tesseract "$work/output-ocr.png" - --psm 11 tsv 2>/dev/null |
+      awk -F '\t' '$12 == "START" { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2); found = 1; exit }
+                   END { exit !found }'
+  }
+  box=""
+  for ((i = 0; i < 300; i++)); do
+    [[ -n $box ]] && break
+    box=$(start_box) || { box=""; sleep 0.2; }
+  done
+  [[ -n $box ]] || fail "no window with START appeared"
+  read -r bl bt bw bh <<<"$box"
+  # START's caption is centred in the button, which is 73x25 at 16,16 of
+  # the window; the strip is above it, the title bar above that.
+  button_x=$((bl + bw / 2 - 36)) button_y=$((bt + bh / 2 - 12))
+  strip="103x16+$((screen_x + button_x))+$((screen_y + button_y - 16))"
+  bar="119x40+$((screen_x + button_x - 16))+$((screen_y + button_y - 56))"
+  echo "$desktop: START at $((bl + bw / 2)),$((bt + bh / 2)) of the output"
+  place=strip
+  region_words() {
+    local crop=$1 mean invert=()
+    DISPLAY=$screen_display import -window root -crop "$crop" +repage "$work/bar.png" 2>/dev/null
+    convert "$work/bar.png" -colorspace Gray -resize 400% "$work/bar-grey.png"
+    mean=$(convert "$work/bar-grey.png" -format '%[fx:mean]' info:)
+    [[ $(awk -v m="$mean" 'BEGIN { print (m < 0.5) }') == 1 ]] && invert=(-negate)
+    convert "$work/bar-grey.png" "${invert[@]}" -threshold 60% "$work/bar-ocr.png"
+    tesseract "$work/bar-ocr.png" - --psm 7 2>/dev/null | tr -d '\f' | tr '\n' ' '
+  }
+  place_words() { region_words "$strip"; }
+  bar_words() { region_words "$bar"; }
+  # The highest n of the n.TXT written so far, by bisection (-1: none).
+  current_title() {
+    local low=-1 high=32768 middle
+    while ((high - low > 1)); do
+      middle=$(((low + high) / 2))
+      if [[ -e $work/run/$middle.TXT ]]; then low=$middle; else high=$middle; fi
+    done
+    echo "$low"
+  }
+  press_start() {
+    DISPLAY=$screen_display xdotool mousemove $((screen_x + bl + bw / 2)) \
+      $((screen_y + bt + bh / 2)) click 1
+  }
+  run_ended() { [[ -s $work/run/32767.TXT ]]; }
+else
+  id=$(window_of "$app_pid" 60)
+  [[ -n $id ]] || fail "no window appeared"
+  wait_for 30 bash -c "xprop -id $id _NET_FRAME_EXTENTS | grep -q =" ||
+    fail "the window manager reported no frame"
+  read -r x y w h <<<"$(outer_geometry "$id")"
+  echo "$desktop: outer geometry ${w}x${h} at $x,$y"
+  place_words() { title_bar_words "$id" "$work" "$place"; }
+  bar_words() { title_bar_words "$id" "$work" bar; }
+  current_title() { xdotool getwindowname "$id"; }
+  # START (16,16 73x25 on the window).
+  press_start() { xdotool mousemove --window "$id" 52 28 click 1; }
+  run_ended() { [[ $(xdotool getwindowname "$id") == 32767 ]]; }
+fi
 
 # The numbers in `words`, one a line: in a word of two digits or more, an
 # l, I or | is read as 1 and an O or o as 0, as OCR confuses them.
@@ -75,31 +145,32 @@ numbers_in() {
   done
 }
 
-# Waits until OCR reads `text` in the title bar; prints the last words.
+# Reads the place until OCR's words match `pattern`, at most `tries`
+# times (the window manager may not have drawn the title yet); prints the
+# last words.
 read_until() {
-  local text=$1 tries=$2 words=""
+  local pattern=$1 tries=$2 words=""
   for ((i = 0; i < tries; i++)); do
-    words=$(title_bar_words "$id" "$work" "$place")
-    [[ $words == *"$text"* ]] && break
+    words=$(place_words)
+    [[ $words =~ $pattern ]] && break
     sleep 0.2
   done
   echo "$words"
 }
 
 # OCR reads the 1 of Form1 as l about as often as not.
-words=$(read_until Form $((readable ? 25 : 1)))
+words=$(read_until 'Form[1lI|]' $((readable ? 25 : 1)))
 echo "$desktop: before the run the $place reads: [$words]"
 if ((readable)) && [[ ! $words =~ Form[1lI|] ]]; then
   fail "the title bar does not read Form1: [$words]"
 fi
 
-# START (16,16 73x25 on the window).
-xdotool mousemove --window "$id" 52 28 click 1
-wait_for 60 bash -c "[[ \$(xdotool getwindowname $id) =~ ^[1-9][0-9]*$ ]]" ||
-  fail "the title did not start counting"
-before=$(xdotool getwindowname "$id")
-words=$(title_bar_words "$id" "$work" "$place")
-after=$(xdotool getwindowname "$id")
+press_start
+title_counts() { [[ $(current_title) =~ ^[1-9][0-9]*$ ]]; }
+wait_for 60 title_counts || fail "the title did not start counting"
+before=$(current_title)
+words=$(place_words)
+after=$(current_title)
 echo "$desktop: during the run (title $before..$after) the $place reads: [$words]"
 seen=0
 for n in $(numbers_in "$words"); do
@@ -113,8 +184,7 @@ if ((readable && !seen)) && ((after != 32767)); then
   fail "the title bar shows no number during the run: [$words]"
 fi
 
-wait_for 120 bash -c "[[ \$(xdotool getwindowname $id) == 32767 ]]" ||
-  fail "the run did not end at 32767"
+wait_for 120 run_ended || fail "the run did not end at 32767"
 words=$(read_until 32767 $((readable ? 50 : 1)))
 echo "$desktop: at the end the $place reads: [$words]"
 for n in $(numbers_in "$words"); do
@@ -127,6 +197,6 @@ if ((!readable)); then
   echo "$desktop: its frame leaves no room for the title at this width"
 fi
 if [[ $place == strip ]]; then
-  echo "$desktop: the title bar reads: [$(title_bar_words "$id" "$work" bar)]"
+  echo "$desktop: the title bar reads: [$(bar_words)]"
 fi
 echo "PASS ($desktop)"

@@ -27,6 +27,7 @@ start_desktop() {
   wait_for 30 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     xprop -root -remove _NET_SUPPORTING_WM_CHECK
   [[ $desktop == mutter_wayland ]] && { start_nested_mutter "$folder"; return; }
+  [[ $desktop == kwin_wayland ]] && { start_nested_kwin "$folder"; return; }
   local command
   case $desktop in
     xfwm4) command=(xfwm4 --compositor=off --sm-client-disable) ;;
@@ -71,6 +72,37 @@ start_nested_mutter() {
     cat "$folder/mutter_wayland.log" >&2
     return 1
   fi
+}
+
+# The size of the output of a compositor nested by start_nested_kwin.
+readonly nested_width=800 nested_height=600
+
+# kwin_wayland as KDE Plasma's Wayland compositor, nested in a window on
+# Xvfb, with its own runtime folder; exports what a Plasma Wayland session
+# sets, but no DISPLAY, which the screenshots' tools find in
+# screen_display. It runs from a copy: the installed binary carries a file
+# capability that makes exec fail for root in a container, and a copy has
+# none (its name must stay kwin_wayland, by which it loads its own Qt
+# platform).
+start_nested_kwin() {
+  local folder=$1 runtime="$1/wayland-runtime"
+  mkdir -m 700 "$runtime" "$folder/kwin"
+  cp "$(command -v kwin_wayland)" "$folder/kwin/kwin_wayland"
+  XDG_RUNTIME_DIR=$runtime "$folder/kwin/kwin_wayland" --x11-display "$DISPLAY" \
+    --socket keyseq-wayland --width "$nested_width" --height "$nested_height" \
+    >"$folder/kwin_wayland.log" 2>&1 &
+  x_session_pids+=($!)
+  if ! wait_for 60 test -S "$runtime/keyseq-wayland" ||
+    ! wait_for 60 bash -c 'xwininfo -root -tree | grep -q "KDE Wayland Compositor"'; then
+    echo "kwin_wayland did not start nested on $DISPLAY:" >&2
+    cat "$folder/kwin_wayland.log" >&2
+    return 1
+  fi
+  read -r screen_x screen_y < <(xwininfo -root -tree |
+    awk '/"KDE Wayland Compositor/ { split($NF, at, "+"); print at[2], at[3]; exit }')
+  export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=keyseq-wayland XDG_SESSION_TYPE=wayland
+  export XDG_CURRENT_DESKTOP=KDE
+  unset DISPLAY
 }
 
 # The words OCR reads in the title bar of window `id` (`place` "bar": the
