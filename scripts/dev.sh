@@ -29,7 +29,8 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # GNOME, a screenshot tool and OCR for the title bar's test.
 test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus
   weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi locales
-  xfwm4 kwin-x11 kwin-style-breeze mutter imagemagick tesseract-ocr tesseract-ocr-eng)
+  xfwm4 kwin-x11 kwin-wayland kwin-style-breeze mutter xwayland procps imagemagick
+  tesseract-ocr tesseract-ocr-eng)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and
 # the default-program query (xdg-mime), the manual page renderer.
