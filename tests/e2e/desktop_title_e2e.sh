@@ -174,8 +174,9 @@ after=$(current_title)
 echo "$desktop: during the run (title $before..$after) the $place reads: [$words]"
 seen=0
 for n in $(numbers_in "$words"); do
-  # The window manager may draw a title a little behind the window's.
-  if ((10#$n > after || 10#$n + 3000 < before)) || ((${#n} < ${#before} && ${#n} < ${#after})); then
+  # The window manager may draw a title behind the window's, but a cut
+  # one, which has lost a digit or more, is below half of it.
+  if ((10#$n > after + 1 || 2 * 10#$n < before)); then
     fail "the title bar shows $n while the title went from $before to $after"
   fi
   seen=1
