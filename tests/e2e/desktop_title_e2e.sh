@@ -95,17 +95,8 @@ if [[ $desktop == kwin_wayland ]]; then
   bar="119x40+$((screen_x + button_x - 16))+$((screen_y + button_y - 56))"
   echo "$desktop: START at $((bl + bw / 2)),$((bt + bh / 2)) of the output"
   place=strip
-  region_words() {
-    local crop=$1 mean invert=()
-    DISPLAY=$screen_display import -window root -crop "$crop" +repage "$work/bar.png" 2>/dev/null
-    convert "$work/bar.png" -colorspace Gray -resize 400% "$work/bar-grey.png"
-    mean=$(convert "$work/bar-grey.png" -format '%[fx:mean]' info:)
-    [[ $(awk -v m="$mean" 'BEGIN { print (m < 0.5) }') == 1 ]] && invert=(-negate)
-    convert "$work/bar-grey.png" "${invert[@]}" -threshold 60% "$work/bar-ocr.png"
-    tesseract "$work/bar-ocr.png" - --psm 7 2>/dev/null | tr -d '\f' | tr '\n' ' '
-  }
-  place_words() { region_words "$strip"; }
-  bar_words() { region_words "$bar"; }
+  place_words() { region_words "$strip" "$work"; }
+  bar_words() { region_words "$bar" "$work"; }
   # The highest n of the n.TXT written so far, by bisection (-1: none).
   current_title() {
     local low=-1 high=32768 middle

@@ -108,11 +108,9 @@ start_nested_kwin() {
 # The words OCR reads in the title bar of window `id` (`place` "bar": the
 # frame's top edge, as wide as the window with its frame), or in the strip
 # along the top of its client area (`place` "strip", where keyseq shows its
-# title when the title bar has no room), from a screenshot, scaled by four,
-# in grey, dark text on light (a dark bar is inverted) and thresholded,
-# read as one line.
+# title when the title bar has no room), by region_words.
 title_bar_words() {
-  local id=$1 folder=$2 place=${3:-bar} x y w h extents l=0 r=0 t=0 b=0 mean crop
+  local id=$1 folder=$2 place=${3:-bar} x y w h extents l=0 r=0 t=0 b=0 crop
   read -r x y w h <<<"$(outer_geometry "$id")" || return 1
   extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
   [[ $extents == *=* ]] && IFS=', ' read -r l r t b <<<"${extents#*= }"
@@ -122,11 +120,18 @@ title_bar_words() {
     ((t > 0)) || return 0
     crop="${w}x${t}+$((screen_x + x))+$((screen_y + y))"
   fi
+  region_words "$crop" "$folder"
+}
+
+# The words OCR reads in `crop` ("WxH+X+Y") of screen_display's screen:
+# scaled by four, in grey, dark text on light (a dark region is inverted)
+# and thresholded, read as one line. `folder` receives the pictures.
+region_words() {
+  local crop=$1 folder=$2 mean invert=()
   DISPLAY=$screen_display import -window root -crop "$crop" +repage "$folder/bar.png" \
     2>/dev/null || return 1
   convert "$folder/bar.png" -colorspace Gray -resize 400% "$folder/bar-grey.png"
   mean=$(convert "$folder/bar-grey.png" -format '%[fx:mean]' info:)
-  local invert=()
   [[ $(awk -v m="$mean" 'BEGIN { print (m < 0.5) }') == 1 ]] && invert=(-negate)
   convert "$folder/bar-grey.png" "${invert[@]}" -threshold 60% "$folder/bar-ocr.png"
   tesseract "$folder/bar-ocr.png" - --psm 7 2>/dev/null | tr -d '\f' | tr '\n' ' '
