@@ -33,17 +33,18 @@ class FileSystem {
   /// cannot be created: the directory is not writable, the name is taken by
   /// a directory, a device, a FIFO, a socket, a file mounted over it, or a
   /// read-only file (one with no write permission bit, even for root),
-  /// another process holds the file open, the name is a symbolic link
-  /// (followed never, dangling or not), the file has other names (hard
-  /// links), the name moved to another file while it was opened, or it is
-  /// the file that the name given to the last ReadFile still leads to,
-  /// reached under whatever name, also through a second mount of the same
-  /// files that shows them under other device numbers but with their name,
-  /// size and times: a run reads its key file first, so it never
-  /// overwrites its key. Throws WriteError when the write does not take all
-  /// bytes; the file then keeps exactly the part that reached it (and,
-  /// should the file refuse to be cut, old bytes after the part written, as
-  /// the cause then says).
+  /// another process holds the file open (or a lease on it), the name is a
+  /// symbolic link (followed never, dangling or not), the file has other
+  /// names (hard links), the name moved to another file while it was
+  /// opened, the file is another user's in a sticky folder that others may
+  /// write to (POSIX), or it is the file that the name given to the last
+  /// ReadFile still leads to, reached under whatever name, also through a
+  /// second mount of the same files that shows them under other device
+  /// numbers but with their name, size and times: a run reads its key file
+  /// first, so it never overwrites its key. Throws WriteError, with the
+  /// system's reason, when the write does not take all bytes; the file then
+  /// keeps exactly the part that reached it (and, should the file refuse to
+  /// be cut, old bytes after the part written, as the cause then says).
   virtual void WriteFile(const std::string& name, std::string_view content) = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,6 +110,8 @@ constexpr const char* kReadOnlyCause = "the file is read-only";
 constexpr const char* kMountPointCause = "the file is a mount point";
 constexpr const char* kNameMovedCause =
     "the name was changed while the file was opened";
+constexpr const char* kSharedFolderCause =
+    "the file belongs to another user in a shared folder";
 
 // Why a file of type `mode` is neither read as a key nor written: only a
 // regular file is written, and a key that could make the read wait forever
@@ -126,15 +129,25 @@ std::string SpecialFileCause(mode_t mode) {
   }
 }
 
+// True when an open with O_NONBLOCK failed with `error_number` because
+// another program holds a lease on the file (Samba, an NFS server's
+// delegation): the kernel has asked it to give the lease up, and a
+// blocking open would wait for that.
+bool LeasedByAnother(int error_number) {
+  return error_number == EWOULDBLOCK || error_number == EAGAIN;
+}
+
 // The cause of an open that failed with `error_number`. With O_NOFOLLOW,
 // ELOOP means that the name itself is a symbolic link, which the system's
-// words ("Too many levels of symbolic links") do not say.
+// words ("Too many levels of symbolic links") do not say; EWOULDBLOCK, a
+// lease of another program, is a file held open.
 std::string OpenCause(const std::string& name, int error_number) {
   struct stat st {};
   if (error_number == ELOOP && ::lstat(name.c_str(), &st) == 0 &&
       S_ISLNK(st.st_mode)) {
     return kSymbolicLinkCause;
   }
+  if (LeasedByAnother(error_number)) return kHeldOpenCause;
   return SystemCause(error_number);
 }
 
@@ -231,6 +244,34 @@ class LastRead {
   struct timespec changed_ {};
 };
 
+// What a run needs to know of the folder it writes in, and of who runs it.
+struct Folder {
+  // The running user, whose own files are written anywhere.
+  uid_t user = 0;
+  // The folder's owner, who may remove or rename any file in it.
+  uid_t owner = 0;
+  // Sticky, and writable by others than its owner (like /tmp): anyone may
+  // put a file there, which only its owner and the folder's may then
+  // rename or remove. Written, such a file would stay its planter's, to
+  // read and change after the run; it is refused.
+  bool shared_sticky = false;
+};
+
+// Judges the folder `path` for a run by the running user.
+Folder JudgeFolder(const char* path) {
+  Folder folder;
+  folder.user = ::geteuid();
+  struct statx st {};
+  if (::statx(AT_FDCWD, path, 0, STATX_TYPE | STATX_MODE | STATX_UID, &st) !=
+      0) {
+    return folder;  // then no file in it can be opened either
+  }
+  folder.owner = st.stx_uid;
+  folder.shared_sticky =
+      (st.stx_mode & S_ISVTX) && (st.stx_mode & (S_IWGRP | S_IWOTH));
+  return folder;
+}
+
 // Retries `call` while it fails with EINTR.
 template <typename Call>
 auto Restarting(Call call) {
@@ -248,6 +289,8 @@ class PosixFileSystem final : public FileSystem {
     IgnoreFileSignals();
     content.clear();
     last_read_.Forget();
+    // A run reads its key first: the folder is judged again for its writes.
+    folder_judged_ = false;
     Descriptor fd(Restarting([&] {
       return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }));
@@ -259,6 +302,7 @@ class PosixFileSystem final : public FileSystem {
           S_ISSOCK(st.st_mode)) {
         throw OpenError(name, SpecialFileCause(st.st_mode));
       }
+      if (LeasedByAnother(error_number)) throw OpenError(name, kHeldOpenCause);
       throw OpenError(name, SystemCause(error_number));
     }
     struct stat st {};
@@ -303,17 +347,28 @@ class PosixFileSystem final : public FileSystem {
   void WriteFile(const std::string& name, std::string_view content) override {
     IgnoreFileSignals();
     off_t old_size = 0;
-    Descriptor fd(OpenForWriting(name, old_size));
+    Descriptor fd(OpenForWriting(name, FolderOf(name), old_size));
 
-    const ssize_t n = Restarting(
-        [&] { return ::write(fd.get(), content.data(), content.size()); });
-    const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    // A write cut short (a file size limit, a disk that filled up) is
+    // followed by one of the rest, which then fails with the system's
+    // reason; a write that takes nothing without one ends it too.
+    std::size_t written = 0;
     std::string cause;
-    if (n < 0) {
-      cause = SystemCause(errno);
-    } else if (written < content.size()) {
-      cause = "only " + std::to_string(written) + " of " +
-              std::to_string(content.size()) + " bytes were written";
+    while (written < content.size()) {
+      const ssize_t n = Restarting([&] {
+        return ::write(fd.get(), content.data() + written,
+                       content.size() - written);
+      });
+      if (n < 0) {
+        cause = SystemCause(errno);
+        break;
+      }
+      if (n == 0) {
+        cause = "only " + std::to_string(written) + " of " +
+                std::to_string(content.size()) + " bytes were written";
+        break;
+      }
+      written += static_cast<std::size_t>(n);
     }
     // The text went over the old one in place; what is left of the old
     // one after it, whether the write was whole or cut short, is cut off,
@@ -346,13 +401,14 @@ class PosixFileSystem final : public FileSystem {
   // folder that is either fresh or full of an earlier run's files, so the
   // way the previous file took is tried first, which saves a failed call
   // per file.
-  int OpenForWriting(const std::string& name, off_t& old_size) {
+  int OpenForWriting(const std::string& name, const Folder& folder,
+                     off_t& old_size) {
     // Each failed try means the name came or went since the one before;
     // a few tries settle any race short of another program that keeps
     // creating and removing the name.
     for (int tries = 0; tries < 4; ++tries) {
       if (expect_existing_) {
-        const int fd = OpenExisting(name, old_size);
+        const int fd = OpenExisting(name, folder, old_size);
         if (fd >= 0) return fd;
         expect_existing_ = false;
       } else {
@@ -384,7 +440,8 @@ class PosixFileSystem final : public FileSystem {
   // name is `name` now. A file linked in from elsewhere thus shows two
   // names, or its entry here is gone by the time it is asked for, and a
   // name swapped meanwhile leads to another entry: each is refused.
-  int OpenExisting(const std::string& name, off_t& old_size) {
+  int OpenExisting(const std::string& name, const Folder& folder,
+                   off_t& old_size) {
     Descriptor path(
         Restarting([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (path.get() < 0) {
@@ -415,12 +472,16 @@ class PosixFileSystem final : public FileSystem {
     // A file with other names is shared with whatever those names belong
     // to, perhaps outside this folder; writing it would change them all.
     if (file.stx_nlink > 1) throw CreateError(name, kOtherNamesCause);
+    if (folder.shared_sticky && file.stx_uid != folder.user &&
+        file.stx_uid != folder.owner) {
+      throw CreateError(name, kSharedFolderCause);
+    }
     // Root may write a file whose write bits are all clear; keyseq honours
     // them as a read-only mark for everyone.
     if ((file.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       throw CreateError(name, kReadOnlyCause);
     }
-    Descriptor fd(ReopenForWriting(name, path.get()));
+    Descriptor fd(ReopenForWriting(name, path.get(), st));
     path.Close();
     // A name that another process is removing, or renaming another file
     // over, still leads to its file for a moment after the file has lost
@@ -450,23 +511,52 @@ class PosixFileSystem final : public FileSystem {
     return opened;
   }
 
-  // Opens the file behind the O_PATH descriptor `path` for writing: the
-  // same file through the same directory entry, whatever has happened to
-  // its name meanwhile. Where /proc is not mounted the name is opened again
-  // instead (never through a link, never waiting); StillNamed then catches
-  // a file swapped in, though a device swapped in would have been opened.
-  static int ReopenForWriting(const std::string& name, int path) {
+  // Opens the file behind the O_PATH descriptor `path`, which `checked`
+  // describes, for writing: the same file through the same directory entry,
+  // whatever has happened to its name meanwhile. Where /proc is not mounted
+  // the name is opened again instead (never through a link, never waiting),
+  // and the descriptor it gives must be that very file, still of one name:
+  // a name swapped to another file and back, before StillNamed looks,
+  // would otherwise have that other file written. A device swapped in is
+  // opened then, and refused unwritten.
+  static int ReopenForWriting(const std::string& name, int path,
+                              const struct stat& checked) {
     const int folder = ProcessDescriptors();
-    int fd;
     if (folder >= 0) {
       const DescriptorName self(path);
-      fd = Restarting([&] { return ::openat(folder, self.c_str(), kWriteFlags); });
-    } else {
-      fd = Restarting(
-          [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); });
+      const int fd = Restarting(
+          [&] { return ::openat(folder, self.c_str(), kWriteFlags); });
+      if (fd < 0) throw CreateError(name, OpenCause(name, errno));
+      return fd;
     }
-    if (fd < 0) throw CreateError(name, OpenCause(name, errno));
-    return fd;
+    Descriptor fd(Restarting(
+        [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); }));
+    if (fd.get() < 0) throw CreateError(name, OpenCause(name, errno));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+      throw CreateError(name, SystemCause(errno));
+    if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino ||
+        opened.st_nlink != 1) {
+      throw CreateError(name, kNameMovedCause);
+    }
+    const int opened_fd = fd.get();
+    fd.Release();
+    return opened_fd;
+  }
+
+  // The folder that `name` is in, judged once per run for the working
+  // folder; a name in another folder (which a run never writes) has its
+  // folder judged at each call.
+  Folder FolderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+      return JudgeFolder(slash == 0 ? "/" : name.substr(0, slash).c_str());
+    }
+    if (!folder_judged_) {
+      folder_ = JudgeFolder(".");
+      folder_judged_ = true;
+    }
+    return folder_;
   }
 
   // True when the directory entry that `fd` was opened through still stands
@@ -484,15 +574,16 @@ class PosixFileSystem final : public FileSystem {
     // The working folder's path as last asked; asked again when it does
     // not fit, as after a change of folder.
     auto fits = [&] {
-      return opened.size() == folder_.size() + 1 + name.size() &&
-             opened.compare(0, folder_.size(), folder_) == 0 &&
-             opened[folder_.size()] == '/' &&
-             opened.compare(folder_.size() + 1, std::string::npos, name) == 0;
+      return opened.size() == folder_path_.size() + 1 + name.size() &&
+             opened.compare(0, folder_path_.size(), folder_path_) == 0 &&
+             opened[folder_path_.size()] == '/' &&
+             opened.compare(folder_path_.size() + 1, std::string::npos, name) ==
+                 0;
     };
     if (fits()) return true;
     char folder[4096];
     if (::getcwd(folder, sizeof folder) == nullptr) return false;
-    folder_ = folder;
+    folder_path_ = folder;
     return fits();
   }
 
@@ -502,7 +593,11 @@ class PosixFileSystem final : public FileSystem {
   // The file that the last ReadFile opened, which WriteFile never writes.
   LastRead last_read_;
   // The working folder's path when StillNamed last asked for it.
-  std::string folder_;
+  std::string folder_path_;
+  // The working folder as judged for this run: at the first WriteFile after
+  // a ReadFile, since a run reads its key before it writes.
+  Folder folder_;
+  bool folder_judged_ = false;
 };
 
 }  // namespace
