@@ -28,7 +28,10 @@ class FileSystem {
 
   /// Creates the file or replaces its whole content with `content`, written
   /// in one piece over the old one and then cut to its length. Nothing but
-  /// a new or a regular file is ever opened for writing. Throws CreateError,
+  /// a new or a regular file is ever written, and where others may change
+  /// the folder's names nothing else is even opened for writing (POSIX: in
+  /// a folder that only the running user and root may change, a device or
+  /// a FIFO put there is opened, and then refused). Throws CreateError,
   /// leaving an existing name and whatever it leads to untouched, when it
   /// cannot be created: the directory is not writable, the name is taken by
   /// a directory, a device, a FIFO, a socket, a file mounted over it, or a

@@ -5,9 +5,12 @@
 // name, reached without a symbolic link, that is no mount point and not the
 // file just read, checked on the very file that is then written, so a
 // folder that others can write to cannot turn a run against files
-// elsewhere, devices or its key.
+// elsewhere, devices or its key. In a folder that nobody but the running
+// user and root can change, the same checks are made on the descriptor of
+// a direct open, which spares the calls that only a racer makes necessary.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -255,9 +258,37 @@ struct Folder {
   // rename or remove. Written, such a file would stay its planter's, to
   // read and change after the run; it is refused.
   bool shared_sticky = false;
+  // Nobody but the running user and root can change the folder's names:
+  // no other party can swap, link or plant one between a check and a
+  // write, so a file is opened by its name and checked on the descriptor.
+  bool trusted = false;
 };
 
-// Judges the folder `path` for a run by the running user.
+// True for the file systems of this machine's kernel that keep owners and
+// permission bits and enforce them as they report them. FUSE and network
+// file systems are not among them: their server resolves names and may map
+// owners (sshfs shows the server's numbers), and may report what it does
+// not enforce.
+bool ReportsOwnersHonestly(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Judges the folder `path` for a run by the running user. It is trusted
+// when it belongs to that user or to root and no one else may write to it:
+// no group or other write bit. Where the folder has an access control list,
+// its group bits are the list's mask, which bounds every entry for another
+// user or group; a write bit there means one of them may write.
 Folder JudgeFolder(const char* path) {
   Folder folder;
   folder.user = ::geteuid();
@@ -267,8 +298,12 @@ Folder JudgeFolder(const char* path) {
     return folder;  // then no file in it can be opened either
   }
   folder.owner = st.stx_uid;
-  folder.shared_sticky =
-      (st.stx_mode & S_ISVTX) && (st.stx_mode & (S_IWGRP | S_IWOTH));
+  const bool others_write = st.stx_mode & (S_IWGRP | S_IWOTH);
+  folder.shared_sticky = (st.stx_mode & S_ISVTX) && others_write;
+  struct statfs fs {};
+  folder.trusted = S_ISDIR(st.stx_mode) && !others_write &&
+                   (folder.owner == folder.user || folder.owner == 0) &&
+                   ::statfs(path, &fs) == 0 && ReportsOwnersHonestly(fs);
   return folder;
 }
 
@@ -408,7 +443,8 @@ class PosixFileSystem final : public FileSystem {
     // creating and removing the name.
     for (int tries = 0; tries < 4; ++tries) {
       if (expect_existing_) {
-        const int fd = OpenExisting(name, folder, old_size);
+        const int fd = folder.trusted ? OpenOwn(name, folder, old_size)
+                                      : OpenExisting(name, folder, old_size);
         if (fd >= 0) return fd;
         expect_existing_ = false;
       } else {
@@ -453,11 +489,52 @@ class PosixFileSystem final : public FileSystem {
                 STATX_BASIC_STATS, &file) != 0) {
       throw CreateError(name, SystemCause(errno));
     }
-    if (const std::string cause = SpecialFileCause(file.stx_mode); !cause.empty()) {
+    struct stat st = Check(name, folder, file);
+    Descriptor fd(ReopenForWriting(name, path.get(), st));
+    path.Close();
+    // A name that another process is removing, or renaming another file
+    // over, still leads to its file for a moment after the file has lost
+    // that link: the count above may have read one while the entry still
+    // stood. Such a change keeps the folder locked from the count's drop
+    // until the entry is gone, and a rename of the name onto itself, which
+    // changes nothing, waits for that lock; after it, an entry that was
+    // going is gone, and StillNamed sees so.
+    (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(),
+                      RENAME_NOREPLACE);
+    if (!StillNamed(name, fd.get(), st))
+      throw CreateError(name, kNameMovedCause);
+    // The lease is refused while any other descriptor is open on the file,
+    // so the file is changed only once nobody else has it open. Held, it
+    // also makes any other open or truncate wait until this call is done,
+    // so the size read now stays.
+    old_size = kSizeUnknown;
+    switch (TakeLease(fd.get(), F_WRLCK)) {
+      case Lease::kConflict:
+        throw CreateError(name, kHeldOpenCause);
+      case Lease::kHeld:
+        if (::fstat(fd.get(), &st) == 0) old_size = st.st_size;
+        break;
+      case Lease::kUnavailable:
+        break;
+    }
+    const int opened = fd.get();
+    fd.Release();
+    return opened;
+  }
+
+  // Refuses the file `file`, found at `name` in `folder`, unless it is a
+  // regular file of one name that is no mount point, not the key, not
+  // another user's planted in a shared folder, and not read-only. Returns
+  // what LastRead and ReopenForWriting compare: device, inode, size, times.
+  struct stat Check(const std::string& name, const Folder& folder,
+                    const struct statx& file) const {
+    if (const std::string cause = SpecialFileCause(file.stx_mode);
+        !cause.empty()) {
       throw CreateError(name, cause);
     }
     // A file mounted over the name (a bind mount) belongs elsewhere.
-    if (file.stx_attributes_mask & file.stx_attributes & STATX_ATTR_MOUNT_ROOT) {
+    if (file.stx_attributes_mask & file.stx_attributes &
+        STATX_ATTR_MOUNT_ROOT) {
       throw CreateError(name, kMountPointCause);
     }
     struct stat st {};
@@ -481,31 +558,36 @@ class PosixFileSystem final : public FileSystem {
     if ((file.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       throw CreateError(name, kReadOnlyCause);
     }
-    Descriptor fd(ReopenForWriting(name, path.get(), st));
-    path.Close();
-    // A name that another process is removing, or renaming another file
-    // over, still leads to its file for a moment after the file has lost
-    // that link: the count above may have read one while the entry still
-    // stood. Such a change keeps the folder locked from the count's drop
-    // until the entry is gone, and a rename of the name onto itself, which
-    // changes nothing, waits for that lock; after it, an entry that was
-    // going is gone, and StillNamed sees so.
-    (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
-    // The lease is refused while any other descriptor is open on the file,
-    // so the file is changed only once nobody else has it open. Held, it
-    // also makes any other open or truncate wait until this call is done,
-    // so the size read now stays.
-    old_size = kSizeUnknown;
-    switch (TakeLease(fd.get(), F_WRLCK)) {
-      case Lease::kConflict:
-        throw CreateError(name, kHeldOpenCause);
-      case Lease::kHeld:
-        if (::fstat(fd.get(), &st) == 0) old_size = st.st_size;
-        break;
-      case Lease::kUnavailable:
-        break;
+    return st;
+  }
+
+  // OpenExisting for a trusted folder, where no other party can change a
+  // name between two calls: the name is opened for writing at once (never
+  // through a link, never waiting, never as a controlling terminal) and the
+  // descriptor gets every check of OpenExisting. A device or a FIFO with a
+  // reader, which only the user or root can have put here, is thus opened
+  // and then refused, never written. The lease is taken before the checks
+  // so that the size read with them stays, and its refusal comes after
+  // them, so that a file refused for two reasons names the same one as in
+  // OpenExisting. An open that fails for any reason but a missing name or
+  // another program's lease goes the full way, which names it as always.
+  int OpenOwn(const std::string& name, const Folder& folder, off_t& old_size) {
+    Descriptor fd(Restarting(
+        [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); }));
+    if (fd.get() < 0) {
+      if (errno == ENOENT) return -1;
+      if (LeasedByAnother(errno)) throw CreateError(name, kHeldOpenCause);
+      return OpenExisting(name, folder, old_size);
     }
+    const Lease lease = TakeLease(fd.get(), F_WRLCK);
+    struct statx file {};
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &file) != 0) {
+      throw CreateError(name, SystemCause(errno));
+    }
+    Check(name, folder, file);
+    if (lease == Lease::kConflict) throw CreateError(name, kHeldOpenCause);
+    old_size = lease == Lease::kHeld ? static_cast<off_t>(file.stx_size)
+                                     : kSizeUnknown;
     const int opened = fd.get();
     fd.Release();
     return opened;

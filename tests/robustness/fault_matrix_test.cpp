@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -860,14 +861,61 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest,
 // between a plain file, a symbolic link to that file or to nothing, and no
 // name at all. A run may be refused (that is a racer's win), but the file
 // elsewhere never changes, and no file appears where a link points. The
-// folder is one that others may write to (mode 1777), as it must be for
-// anyone to race there.
-TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
+// folder is one that others may write to, as it must be for anyone to race
+// there: by its mode, or by an access control list entry for another user
+// (its mask then shows as the group's bits); a run that took it for the
+// user's own would lose at once.
+struct SharedFolder {
+  const char* name;
+  mode_t mode;
+  bool acl_for_nobody;
+};
+
+void PrintTo(const SharedFolder& folder, std::ostream* out) {
+  *out << folder.name;
+}
+
+const SharedFolder kSharedFolders[] = {
+    {"Sticky1777", 01777, false},
+    {"GroupWritable2775", 02775, false},
+    {"AclGrantsAnotherUser", 0755, true},
+};
+
+// Gives the user nobody read, write and search rights on `folder` through
+// an access control list (the kernel's xattr form of it). False where the
+// file system has none.
+bool GrantNobody(const std::string& folder) {
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return false;
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  struct {
+    std::uint32_t version = 2;
+    Entry entries[5];
+  } acl;
+  constexpr std::uint32_t kNoId = std::uint32_t(-1);
+  acl.entries[0] = {0x01, 7, kNoId};           // owner
+  acl.entries[1] = {0x02, 7, nobody->pw_uid};  // nobody
+  acl.entries[2] = {0x04, 5, kNoId};           // owning group
+  acl.entries[3] = {0x10, 7, kNoId};           // mask
+  acl.entries[4] = {0x20, 5, kNoId};           // others
+  return ::setxattr(folder.c_str(), "system.posix_acl_access", &acl, sizeof acl,
+                    0) == 0;
+}
+
+class FaultMatrixRaceTest : public ::testing::TestWithParam<SharedFolder> {};
+
+TEST_P(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   ScratchDir scratch;
   const std::string secret = scratch.path() + "/secret";
   const std::string nothing = scratch.path() + "/nothing";
   WriteText(secret, kOldContent);
-  MakeFolder("run", 01777);
+  MakeFolder("run", GetParam().mode);
+  if (GetParam().acl_for_nobody && !GrantNobody("run")) {
+    GTEST_SKIP() << "no access control lists here";
+  }
   ASSERT_EQ(::chdir("run"), 0);
   WriteText("KEY.TXT", SampleKeyText());
   // Each run writes 0.TXT alone, the name the racer works on.
@@ -947,6 +995,12 @@ TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   std::cout << "\n";
 }
 
+INSTANTIATE_TEST_SUITE_P(InSharedFolders, FaultMatrixRaceTest,
+                         ::testing::ValuesIn(kSharedFolders),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
 // Without /proc the file checked is opened again by its name. A racer
 // swaps that name, as fast as it can, with another name of a file
 // elsewhere (renameat2 with RENAME_EXCHANGE, both ways), so that the name
@@ -954,7 +1008,7 @@ TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
 // then to the file elsewhere as the run opens it. The descriptor itself
 // must be the file checked: the file elsewhere never changes. The runs go on
 // in a child with a mount namespace of its own, where /proc is unmounted.
-TEST(FaultMatrixRaceTest, WithoutProcASwapAndBackNeverGetsAFileWritten) {
+TEST(FaultMatrixRaceWithoutProcTest, ASwapAndBackNeverGetsAFileWritten) {
   ScratchDir scratch;
   const std::string secret = scratch.path() + "/secret";
   WriteText(secret, kOldContent);
