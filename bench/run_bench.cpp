@@ -285,7 +285,8 @@ const char* FileSystemName(const std::string& dir) {
   }
 }
 
-void Report(const char* where, const std::string& root, const Figures& f) {
+void Report(const char* where, const char* type, const std::string& root,
+            const Figures& f) {
   const double bare_fresh = Median(f.bare_fresh), cli_fresh = Median(f.cli_fresh);
   const double bare_rerun = Median(f.bare_rerun), floor_rerun = Median(f.floor_rerun);
   const double cli_rerun = Median(f.cli_rerun);
@@ -294,7 +295,6 @@ void Report(const char* where, const std::string& root, const Figures& f) {
                shared_longer = Median(f.shared_longer);
   // The user's own folder: within 1.7 times the floor on tmpfs, 1.3 on a
   // disk, where the floor's own I/O is a larger part.
-  const char* type = FileSystemName(root);
   const char* own_target = std::strcmp(type, "tmpfs") == 0 ? "1.7" : "1.3";
   std::printf("%s (%s, %s), median of %zu rounds, 32768 files each:\n", where,
               root.c_str(), type, f.bare_fresh.size());
@@ -384,7 +384,7 @@ int main(int argc, char** argv) {
     Figures figures;
     for (int round = 0; round < repeat; ++round) Round(launcher, root, round, files, wider, figures);
     std::filesystem::remove_all(root);
-    Report(where, root, figures);
+    Report(where, FileSystemName(base), root, figures);
   }
   ReportRunWork(repeat);
   return 0;

@@ -262,7 +262,7 @@ void KeyLeasedByAnother(Scene& scene) {
   scene.holder = std::make_unique<ChildHolder>(
       "KEY.TXT", ChildHolder::Mode::kWriteLease, ChildHolder::When::kOnOpen);
   scene.before_run = [&scene] {
-    ASSERT_TRUE(scene.holder->Open()) << "the child could not lease KEY.TXT";
+    if (!scene.holder->Open()) scene.skip = "no file leases here";
   };
 }
 
@@ -346,7 +346,9 @@ void OutputHeldForWriting(Scene& scene) {
 void OutputLeasedByAnother(Scene& scene) {
   WithSampleKey(scene);
   WriteText(Name(kFaultFile), kOldContent);
-  Hold(scene, Name(kFaultFile), ChildHolder::Mode::kReadLease);
+  scene.holder = std::make_unique<ChildHolder>(Name(kFaultFile),
+                                               ChildHolder::Mode::kReadLease);
+  if (!scene.holder->holding()) scene.skip = "no file leases here";
 }
 
 // ---- Special files under an output's name: none is opened for writing,
@@ -773,6 +775,7 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
       fault.keeps == Keeps::kUntouched ? failed : "", elsewhere);
   if (scene.before_run) scene.before_run();
   if (::testing::Test::HasFatalFailure()) return;
+  if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
 
   bool StopRequested = false;
   MatrixHost host(scene.file_system, StopRequested, failing + kFilesBeyond);
