@@ -2,7 +2,7 @@
 #define KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 
 #ifdef _WIN32
-#include "cli/uio_win32.h"
+#include "cli/uio_win.h"
 #else
 #include <sys/uio.h>
 #endif

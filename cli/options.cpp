@@ -5,7 +5,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "cli/getopt_words_win32.h"
+#include "cli/getopt_words_win.h"
 #endif
 
 #ifndef KEYSEQ_VERSION

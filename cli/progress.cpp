@@ -1,7 +1,7 @@
 #include "cli/progress.h"
 
 #ifdef _WIN32
-#include "cli/console_win32.h"
+#include "cli/console_win.h"
 #else
 #include <sys/ioctl.h>
 #include <termios.h>

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include "cli/console_win32.h"
-#include "platform/win32_text.h"
+#include "cli/console_win.h"
+#include "platform/text_win.h"
 #endif
 #include "cli/descriptor_writer.h"
 #include "cli/error_line.h"

@@ -25,8 +25,8 @@ if [ ! -x "$linux_cli" ]; then
   exit 77
 fi
 
-# shellcheck source=../../ui/e2e/x_session.sh
-source "$here/../../ui/e2e/x_session.sh"
+# shellcheck source=../e2e/lib/x_session.sh
+source "$here/../e2e/lib/x_session.sh"
 
 user=${KEYSEQ_WINE_USER:-nobody}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-window-e2e.XXXXXX")
