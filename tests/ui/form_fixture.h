@@ -47,7 +47,7 @@ class RecordingPresenter final : public ErrorBoxPresenter {
 /// The presenter the tests' application shows its boxes with.
 RecordingPresenter& Boxes();
 
-/// The application of the window tests, as ui_test_main makes it: every
+/// The application of the window tests, as KEYSEQ_UI_TEST_MAIN makes it: every
 /// title reaches the window at once, so that a test can act at any file,
 /// and boxes go to Boxes().
 ApplicationSetup TestApplicationSetup();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 
 using namespace keyseq::ui::testing;
@@ -228,3 +229,5 @@ void Unit1Test::startDuringRunIsIgnored() {
   VerifyFilesUpTo(6);
   QVERIFY(Boxes().boxes.empty());
 }
+
+KEYSEQ_UI_TEST_MAIN(Unit1Test)

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/exceptions.h"
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 
 using namespace keyseq::ui::testing;
@@ -182,3 +183,5 @@ void ApplicationTest::closeDuringRunExitsWhenRunEnds() {
     VerifyFilesUpTo(6);
   }
 }
+
+KEYSEQ_UI_TEST_MAIN(ApplicationTest)

@@ -1,5 +1,7 @@
 #include "ui/app/command_line_test.h"
 
+#include "tests/ui/ui_test_main.h"
+
 #include <unistd.h>
 
 #include <csignal>
@@ -153,3 +155,5 @@ void CommandLineTest::worksInTheFolderGiven() {
   keyseq.kill();
   QVERIFY(keyseq.waitForFinished());
 }
+
+KEYSEQ_UI_TEST_MAIN(CommandLineTest)

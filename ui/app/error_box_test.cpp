@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/error_box.h"
 
 namespace {
@@ -165,3 +166,5 @@ void ErrorBoxTest::showsAllOfItsText() {
       QCoreApplication::applicationName(), nullptr, presenter);
   QVERIFY(presenter.measured);
 }
+
+KEYSEQ_UI_TEST_MAIN(ErrorBoxTest)

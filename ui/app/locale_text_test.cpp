@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/locale_text.h"
 
 void LocaleTextTest::decodesTheLocalesCharacterSet_data() {
@@ -101,3 +102,5 @@ void LocaleTextTest::decodingTheStartReadsNoFurther() {
   }
   ::munmap(map, kSize);
 }
+
+KEYSEQ_UI_TEST_MAIN(LocaleTextTest)

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QTest>
 
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/application.h"
 
 namespace {
@@ -35,3 +36,5 @@ void AccessibilityTest::formIsAFrameNamedByItsTitle() {
         QAccessibleActionInterface::pressAction()));
   }
 }
+
+KEYSEQ_UI_TEST_MAIN(AccessibilityTest)

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <vector>
 
+#include "tests/ui/ui_test_main.h"
 #include "ui/desktop/screen_placement.h"
 
 using keyseq::ui::ScreenArea;
@@ -60,3 +61,5 @@ void ScreenPlacementTest::placesTheFrameWhereAllOfItShows() {
   QCOMPARE(keyseq::ui::PlaceOnScreen(QRect(433, 539, 119, 124), screens),
            QRect(placed, QSize(119, 124)));
 }
+
+KEYSEQ_UI_TEST_MAIN(ScreenPlacementTest)

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <optional>
 
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/desktop/taskbar_progress.h"
 
@@ -174,3 +175,5 @@ void TaskbarProgressTest::taskbarWithoutSessionBusDoesNothing() {
   QCOMPARE(updates.back().visible, true);
   QCOMPARE(updates.back().progress, 0.0);
 }
+
+KEYSEQ_UI_TEST_MAIN(TaskbarProgressTest)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/sequence_file.h"
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/desktop/title_pacer.h"
 
@@ -95,3 +96,5 @@ void TitlePacerTest::titleReachesWindowAtDisplayPace() {
            QString::number(ending == QLatin1String("error") ? kFailingFile
                                                             : last_written));
 }
+
+KEYSEQ_UI_TEST_MAIN(TitlePacerTest)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generator/generation_run.h"
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 
 using namespace keyseq::ui::testing;
@@ -281,3 +282,5 @@ void EventServicingTest::moveAndRepaintDuringRunAreHandled() {
   QCOMPARE(Form1->pos(), moved_to);
   VerifyFilesUpTo(10);
 }
+
+KEYSEQ_UI_TEST_MAIN(EventServicingTest)

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "tests/support/key_texts.h"
+#include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/events/event_watch.h"
@@ -91,3 +92,5 @@ void EventWatchTest::secondWatchIsRefused() {
   QVERIFY2(result.late == 0 && result.dispatched == result.posted,
            Describe(result).constData());
 }
+
+KEYSEQ_UI_TEST_MAIN(EventWatchTest)
