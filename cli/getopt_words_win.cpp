@@ -1,4 +1,4 @@
-#include "cli/getopt_words_win.h"
+#include "cli/getopt_words.h"
 
 #include <getopt.h>
 
@@ -17,6 +17,10 @@ const option* LongOptionOf(const option* long_options, int value) {
 }
 
 }  // namespace
+
+void PrepareGetoptReports() {
+  opterr = 0;  // the words are glibc's, from GetoptProblem
+}
 
 std::string GetoptProblem(char* const* args, int count,
                           const char* option_string,

@@ -154,4 +154,16 @@ void StoppableFileSystem::WriteFile(const std::string& name,
   disk_.WriteFile(name, content);
 }
 
+std::string_view StopHelp() {
+  return "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file being\n"
+         "built is written; keyseq-cli then ends by that signal, so that a\n"
+         "calling shell or script stops too. A stop signal that was ignored when\n"
+         "keyseq-cli started (nohup, a background job) stays ignored.\n";
+}
+
+std::string_view StoppedStatusHelp() {
+  return "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus its\n"
+         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
+}
+
 }  // namespace keyseq::cli

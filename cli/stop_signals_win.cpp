@@ -54,4 +54,14 @@ void StoppableFileSystem::WriteFile(const std::string& name,
   disk_.WriteFile(name, content);
 }
 
+std::string_view StopHelp() {
+  return "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
+         "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"
+         "that a calling batch file or script sees the interruption.\n";
+}
+
+std::string_view StoppedStatusHelp() {
+  return "  3221225786 (0xC000013A)  stopped by Ctrl+C or Ctrl+Break\n";
+}
+
 }  // namespace keyseq::cli

@@ -1,4 +1,4 @@
-#include "cli/uio_win.h"
+#include "cli/gather_write.h"
 
 #include <io.h>
 #include <windows.h>
@@ -8,20 +8,22 @@
 
 #include "platform/text_win.h"
 
-ssize_t writev(int fd, const iovec* pieces, int count) {
+namespace keyseq::cli {
+
+long GatherWrite(int fd, const Piece* pieces, std::size_t count) {
   const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
     errno = EBADF;
     return -1;
   }
   std::string text;
-  for (int i = 0; i < count; ++i) {
-    text.append(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len);
+  for (std::size_t i = 0; i < count; ++i) {
+    text.append(pieces[i].data, pieces[i].size);
   }
   if (text.empty()) return 0;
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
-    const std::wstring wide = keyseq::WideFromAnsi(text);
+    const std::wstring wide = WideFromAnsi(text);
     DWORD written = 0;
     if (!::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
                          &written, nullptr)) {
@@ -29,7 +31,7 @@ ssize_t writev(int fd, const iovec* pieces, int count) {
       return -1;
     }
     // The console took the text whole or not at all.
-    return static_cast<ssize_t>(text.size());
+    return static_cast<long>(text.size());
   }
   DWORD written = 0;
   if (!::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()),
@@ -40,5 +42,7 @@ ssize_t writev(int fd, const iovec* pieces, int count) {
                                                                    : EIO;
     return -1;
   }
-  return static_cast<ssize_t>(written);
+  return static_cast<long>(written);
 }
+
+}  // namespace keyseq::cli
