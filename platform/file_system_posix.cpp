@@ -24,36 +24,38 @@
 
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
+#include "platform/file_system_policy.h"
 
 namespace keyseq {
 
 namespace {
 
-// Grain in which a file of unknown size (a pipe, a device, /proc) is read.
-constexpr std::size_t kReadChunk = 64 * 1024;
+using file_system_policy::AddOldContentLeft;
+using file_system_policy::ClosingHandle;
+using file_system_policy::kDeviceCause;
+using file_system_policy::kFifoCause;
+using file_system_policy::kKeyFileCause;
+using file_system_policy::kMountPointCause;
+using file_system_policy::kNameFlickersCause;
+using file_system_policy::kNameMovedCause;
+using file_system_policy::kNotRegularCause;
+using file_system_policy::kOtherNamesCause;
+using file_system_policy::kReadOnlyCause;
+using file_system_policy::kSocketCause;
+using file_system_policy::kSymbolicLinkCause;
+using file_system_policy::LastRead;
+using file_system_policy::ReadGrowing;
+using file_system_policy::Sameness;
+using file_system_policy::ShortWriteCause;
 
-// A descriptor that is closed however the scope is left.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Gives the descriptor up without closing it.
-  void Release() { fd_ = -1; }
-  // Closes now and reports whether the close succeeded.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
+// A descriptor, closed however the scope is left. A close interrupted by a
+// signal has closed the descriptor all the same.
+struct DescriptorTraits {
+  using Value = int;
+  static int Invalid() { return -1; }
+  static bool Close(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 };
+using Descriptor = ClosingHandle<DescriptorTraits>;
 
 // Sets `signal_number` to be ignored if it still has its default action; a
 // handler or an ignore set by whoever started the process stays as it is.
@@ -100,16 +102,6 @@ void MakeBlocking(int fd) {
   }
 }
 
-// The causes of the refusals that are keyseq's own rather than the system's.
-constexpr const char* kSymbolicLinkCause = "the name is a symbolic link";
-constexpr const char* kOtherNamesCause =
-    "the file has other names (hard links)";
-constexpr const char* kKeyFileCause = "the file is the key file";
-constexpr const char* kReadOnlyCause = "the file is read-only";
-constexpr const char* kMountPointCause = "the file is a mount point";
-constexpr const char* kNameMovedCause =
-    "the name was changed while the file was opened";
-
 // Why a file of type `mode` is neither read as a key nor written: only a
 // regular file is written, and a key that could make the read wait forever
 // (a FIFO, a socket) is not read. Empty for a regular file.
@@ -118,11 +110,11 @@ std::string SpecialFileCause(mode_t mode) {
     case S_IFREG: return {};
     case S_IFDIR: return SystemCause(EISDIR);
     case S_IFLNK: return kSymbolicLinkCause;
-    case S_IFIFO: return "the file is a FIFO (named pipe)";
-    case S_IFSOCK: return "the file is a socket";
+    case S_IFIFO: return kFifoCause;
+    case S_IFSOCK: return kSocketCause;
     case S_IFCHR:
-    case S_IFBLK: return "the file is a device";
-    default: return "the file is not a regular file";
+    case S_IFBLK: return kDeviceCause;
+    default: return kNotRegularCause;
   }
 }
 
@@ -188,48 +180,48 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The file that ReadFile read last: the name it was asked for, the file
-// (device and inode) that the name led to, and, for the same file shown
-// through another mount under other numbers, its last name, size and times.
-class LastRead {
- public:
-  void Forget() { name_.clear(); }
-  void Remember(const std::string& name, int fd, const struct stat& st) {
-    name_ = name;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-    const std::string path = OpenedPath(fd);
-    last_name_ = path.substr(path.rfind('/') + 1);
-    size_ = st.st_size;
-    modified_ = st.st_mtim;
-    changed_ = st.st_ctim;
-  }
-  // True when `st`, the file that `name` in the working folder leads to,
-  // is that file. Asking the name again tells the key file from a file that
-  // merely took its inode number after the key was deleted or replaced. A
-  // second mount of the same folder (a FUSE view, NFS) shows the file under
-  // other numbers but with its name, size and times, the change time to the
-  // nanosecond, which no program can set: those together tell it.
-  bool Is(const std::string& name, const struct stat& st) const {
-    if (name_.empty()) return false;
-    if (st.st_dev == device_ && st.st_ino == inode_) {
-      struct stat now {};
-      return ::stat(name_.c_str(), &now) == 0 && now.st_dev == device_ &&
-             now.st_ino == inode_;
-    }
-    return name == last_name_ && st.st_size == size_ &&
-           SameTime(st.st_mtim, modified_) && SameTime(st.st_ctim, changed_);
-  }
+// What tells the file read last from others: its device and inode, and,
+// for the same file shown through another mount under other numbers, its
+// last name, size and times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string last_name;
+  off_t size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
 
- private:
-  std::string name_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  std::string last_name_;
-  off_t size_ = 0;
-  struct timespec modified_ {};
-  struct timespec changed_ {};
+  // A second mount of the same folder (a FUSE view, NFS) shows the file
+  // under other numbers but with its name, size and times, the change time
+  // to the nanosecond, which no program can set: those together tell it.
+  Sameness Compare(const FileIdentity& read) const {
+    if (device == read.device && inode == read.inode) return Sameness::kNumbers;
+    if (last_name == read.last_name && size == read.size &&
+        SameTime(modified, read.modified) && SameTime(changed, read.changed)) {
+      return Sameness::kView;
+    }
+    return Sameness::kOther;
+  }
 };
+
+// The identity of the file `st` describes, last named `last_name`.
+FileIdentity IdentityOf(std::string last_name, const struct stat& st) {
+  FileIdentity identity;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.last_name = std::move(last_name);
+  identity.size = st.st_size;
+  identity.modified = st.st_mtim;
+  identity.changed = st.st_ctim;
+  return identity;
+}
+
+// True when `name` in the working folder still leads to the file `read`.
+bool StillLeadsTo(const std::string& name, const FileIdentity& read) {
+  struct stat now {};
+  return ::stat(name.c_str(), &now) == 0 && now.st_dev == read.device &&
+         now.st_ino == read.inode;
+}
 
 // Retries `call` while it fails with EINTR.
 template <typename Call>
@@ -271,32 +263,17 @@ class PosixFileSystem final : public FileSystem {
     if (TakeLease(fd.get(), F_RDLCK) == Lease::kConflict) {
       throw OpenError(name, kHeldOpenCause);
     }
-    last_read_.Remember(name, fd.get(), st);
+    const std::string path = OpenedPath(fd.get());
+    last_read_.Remember(name, IdentityOf(path.substr(path.rfind('/') + 1), st));
     if (!S_ISREG(st.st_mode)) MakeBlocking(fd.get());
 
-    // A regular file is read in one piece: its size plus one byte, so that
-    // the end shows at once. Anything else grows in chunks up to the limit.
-    std::size_t want = kReadChunk;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-      want = static_cast<std::size_t>(st.st_size) + 1;
-    }
-    content.resize(std::min(want, limit));
-    std::size_t length = 0;
-    while (length < limit) {
-      if (length == content.size()) {
-        content.resize(std::min(limit, std::max(length * 2, kReadChunk)));
-      }
-      ssize_t n = ::read(fd.get(), &content[length], content.size() - length);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int error_number = errno;
-        content.clear();
-        throw ReadError(SystemCause(error_number));
-      }
-      if (n == 0) break;
-      length += static_cast<std::size_t>(n);
-    }
-    content.resize(length);
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    ReadGrowing(limit, sized ? static_cast<unsigned long long>(st.st_size) : 0,
+                content, [&](char* into, std::size_t room) {
+                  const ssize_t n = Restarting([&] { return ::read(fd.get(), into, room); });
+                  if (n < 0) throw ReadError(SystemCause(errno));
+                  return static_cast<std::size_t>(n);
+                });
     // Closing the descriptor releases the lease.
   }
 
@@ -312,8 +289,7 @@ class PosixFileSystem final : public FileSystem {
     if (n < 0) {
       cause = SystemCause(errno);
     } else if (written < content.size()) {
-      cause = "only " + std::to_string(written) + " of " +
-              std::to_string(content.size()) + " bytes were written";
+      cause = ShortWriteCause(written, content.size());
     }
     // The text went over the old one in place; what is left of the old
     // one after it, whether the write was whole or cut short, is cut off,
@@ -321,11 +297,7 @@ class PosixFileSystem final : public FileSystem {
     if (old_size > static_cast<off_t>(written)) {
       const int cut = Restarting(
           [&] { return ::ftruncate(fd.get(), static_cast<off_t>(written)); });
-      if (cut != 0) {
-        if (!cause.empty()) cause += "; ";
-        cause += "old content is left after the part written (" +
-                 SystemCause(errno) + ")";
-      }
+      if (cut != 0) AddOldContentLeft(cause, SystemCause(errno));
     }
     // A close that fails can mean the data never reached the disk.
     const bool closed = fd.Close();
@@ -370,7 +342,7 @@ class PosixFileSystem final : public FileSystem {
         expect_existing_ = true;
       }
     }
-    throw CreateError(name, "the name keeps appearing and disappearing");
+    throw CreateError(name, kNameFlickersCause);
   }
 
   // Opens the existing file `name` for writing, or returns -1 when there is
@@ -411,7 +383,9 @@ class PosixFileSystem final : public FileSystem {
     st.st_ctim = {file.stx_ctime.tv_sec, file.stx_ctime.tv_nsec};
     // Writing into the file read last would overwrite a run's own input:
     // its key file, reached under another name through a link.
-    if (last_read_.Is(name, st)) throw CreateError(name, kKeyFileCause);
+    if (last_read_.Is(IdentityOf(name, st), StillLeadsTo)) {
+      throw CreateError(name, kKeyFileCause);
+    }
     // A file with other names is shared with whatever those names belong
     // to, perhaps outside this folder; writing it would change them all.
     if (file.stx_nlink > 1) throw CreateError(name, kOtherNamesCause);
@@ -500,7 +474,7 @@ class PosixFileSystem final : public FileSystem {
   // thread; this is a hint, right or wrong, never a rule.
   bool expect_existing_ = false;
   // The file that the last ReadFile opened, which WriteFile never writes.
-  LastRead last_read_;
+  LastRead<std::string, FileIdentity> last_read_;
   // The working folder's path when StillNamed last asked for it.
   std::string folder_;
 };

@@ -17,46 +17,34 @@
 
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
+#include "platform/file_system_policy.h"
 #include "platform/text_win.h"
 
 namespace keyseq {
 
 namespace {
 
-// Grain in which a file of unknown size is read.
-constexpr std::size_t kReadChunk = 64 * 1024;
+using file_system_policy::AddOldContentLeft;
+using file_system_policy::ClosingHandle;
+using file_system_policy::kFolderCause;
+using file_system_policy::kKeyFileCause;
+using file_system_policy::kLinkOrJunctionCause;
+using file_system_policy::kNotDiskFileCause;
+using file_system_policy::kOtherNamesCause;
+using file_system_policy::kReadOnlyCause;
+using file_system_policy::LastRead;
+using file_system_policy::OldContentNotCutCause;
+using file_system_policy::ReadGrowing;
+using file_system_policy::Sameness;
+using file_system_policy::ShortWriteCause;
 
-// The causes of the refusals that are keyseq's own rather than the system's.
-constexpr const char* kLinkCause =
-    "the name is a symbolic link or junction";
-constexpr const char* kOtherNamesCause =
-    "the file has other names (hard links)";
-constexpr const char* kKeyFileCause = "the file is the key file";
-constexpr const char* kReadOnlyCause = "the file is read-only";
-constexpr const char* kFolderCause = "the name is a folder";
-constexpr const char* kNotDiskFileCause = "the name is not a file on a disk";
-
-// A handle that is closed however the scope is left.
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (valid()) ::CloseHandle(handle_);
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  // Closes now and reports whether the close succeeded.
-  bool Close() {
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) != 0;
-  }
-
- private:
-  HANDLE handle_;
+// A handle, closed however the scope is left.
+struct HandleTraits {
+  using Value = HANDLE;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static bool Close(HANDLE handle) { return ::CloseHandle(handle) != 0; }
 };
+using Handle = ClosingHandle<HandleTraits>;
 
 // What tells one file from every other: the volume's serial number and the
 // file's number on it (128 bits where the file system has them, as ReFS
@@ -67,6 +55,12 @@ struct FileIdentity {
   ULONGLONG volume = 0;
   FILE_ID_128 id{};
   std::wstring final_path;
+
+  // The numbers or the path of the file read: Windows shows no other view
+  // of a volume under other numbers with the same path.
+  Sameness Compare(const FileIdentity& read) const {
+    return SameFileAs(read) ? Sameness::kNumbers : Sameness::kOther;
+  }
 
   bool SameFileAs(const FileIdentity& other) const {
     if (volume == other.volume &&
@@ -127,7 +121,7 @@ std::string OpenCause(const std::wstring& name, DWORD error) {
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinkCause;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinkOrJunctionCause;
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderCause;
       if (attributes & FILE_ATTRIBUTE_READONLY) return kReadOnlyCause;
     }
@@ -135,35 +129,19 @@ std::string OpenCause(const std::wstring& name, DWORD error) {
   return WindowsCause(error);
 }
 
-// The file that ReadFile read last: the name it was asked for and the file
-// that the name led to.
-class LastRead {
- public:
-  void Forget() { name_.clear(); }
-  void Remember(const std::wstring& name, const FileIdentity& identity) {
-    name_ = name;
-    identity_ = identity;
+// True when `name` still leads to the file `read`, so that a file that
+// took a number freed by a deleted key is not mistaken for it. A name that
+// cannot be asked is taken to lead there still.
+bool StillLeadsTo(const std::wstring& name, const FileIdentity& read) {
+  Handle now(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!now.valid() || !::GetFileInformationByHandle(now.get(), &info)) {
+    return true;
   }
-  // True when `identity` is that file and the name still leads to it, so
-  // that a file that took a number freed by a deleted key is not mistaken.
-  bool Is(const FileIdentity& identity) const {
-    if (name_.empty() || !identity.SameFileAs(identity_)) return false;
-    Handle now(::CreateFileW(name_.c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                 FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    // A name that cannot be asked is taken to lead there still.
-    if (!now.valid() || !::GetFileInformationByHandle(now.get(), &info)) {
-      return true;
-    }
-    return IdentityOf(now.get(), info).SameFileAs(identity_);
-  }
-
- private:
-  std::wstring name_;
-  FileIdentity identity_;
-};
+  return IdentityOf(now.get(), info).SameFileAs(read);
+}
 
 class Win32FileSystem final : public FileSystem {
  public:
@@ -190,33 +168,24 @@ class Win32FileSystem final : public FileSystem {
     }
     last_read_.Remember(wide_name, IdentityOf(file.get(), info));
 
-    // A disk file is read in one piece: its size plus one byte, so that the
-    // end shows at once. Anything else grows in chunks up to the limit.
+    // Only a disk file's size is trusted.
     const ULONGLONG size =
         (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    std::size_t want = kReadChunk;
-    if (::GetFileType(file.get()) == FILE_TYPE_DISK && size > 0) {
-      want = static_cast<std::size_t>(std::min<ULONGLONG>(size + 1, limit));
-    }
-    content.resize(std::min(want, limit));
-    std::size_t length = 0;
-    while (length < limit) {
-      if (length == content.size()) {
-        content.resize(std::min(limit, std::max(length * 2, kReadChunk)));
-      }
-      const DWORD ask = static_cast<DWORD>(
-          std::min<std::size_t>(content.size() - length, 1u << 30));
-      DWORD got = 0;
-      if (!::ReadFile(file.get(), &content[length], ask, &got, nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-        content.clear();
-        throw ReadError(WindowsCause(error));
-      }
-      if (got == 0) break;
-      length += got;
-    }
-    content.resize(length);
+    const bool sized = ::GetFileType(file.get()) == FILE_TYPE_DISK;
+    ReadGrowing(limit, sized ? size : 0, content,
+                [&](char* into, std::size_t room) -> std::size_t {
+                  const DWORD ask =
+                      static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+                  DWORD got = 0;
+                  if (!::ReadFile(file.get(), into, ask, &got, nullptr)) {
+                    const DWORD error = ::GetLastError();
+                    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+                      return 0;
+                    }
+                    throw ReadError(WindowsCause(error));
+                  }
+                  return got;
+                });
   }
 
   void WriteFile(const std::string& name, std::string_view content) override {
@@ -245,19 +214,14 @@ class Win32FileSystem final : public FileSystem {
     if (!::WriteFile(file.get(), content.data(), size, &written, nullptr)) {
       cause = WindowsCause(::GetLastError());
     } else if (written < size) {
-      cause = "only " + std::to_string(written) + " of " +
-              std::to_string(size) + " bytes were written";
+      cause = ShortWriteCause(written, size);
     }
     // What follows the part written is old content: cut it off, so the
     // file holds the new text, or exactly the part of it that was written.
     if (old_size > written && !::SetEndOfFile(file.get())) {
       const std::string cut_cause = WindowsCause(::GetLastError());
-      if (cause.empty()) {
-        throw WriteError("the old content could not be cut off (" +
-                         cut_cause + ")");
-      }
-      cause += "; old content is left after the part written (" + cut_cause +
-               ")";
+      if (cause.empty()) throw WriteError(OldContentNotCutCause(cut_cause));
+      AddOldContentLeft(cause, cut_cause);
     }
     // A close that fails can mean the data never reached the disk.
     const bool closed = file.Close();
@@ -273,7 +237,7 @@ class Win32FileSystem final : public FileSystem {
     if (!::GetFileInformationByHandle(file, &info)) {
       throw CreateError(name, WindowsCause(::GetLastError()));
     }
-    if (IsLink(file, info)) throw CreateError(name, kLinkCause);
+    if (IsLink(file, info)) throw CreateError(name, kLinkOrJunctionCause);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       throw CreateError(name, kFolderCause);
     }
@@ -288,14 +252,14 @@ class Win32FileSystem final : public FileSystem {
     // A file with other names is shared with whatever those names belong
     // to, perhaps outside this folder; writing it would change them all.
     if (info.nNumberOfLinks > 1) throw CreateError(name, kOtherNamesCause);
-    if (last_read_.Is(IdentityOf(file, info))) {
+    if (last_read_.Is(IdentityOf(file, info), StillLeadsTo)) {
       throw CreateError(name, kKeyFileCause);
     }
     return (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   }
 
   // The file that the last ReadFile opened, which WriteFile never writes.
-  LastRead last_read_;
+  LastRead<std::wstring, FileIdentity> last_read_;
 };
 
 }  // namespace
