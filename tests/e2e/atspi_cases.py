@@ -22,7 +22,7 @@ def start_keyseq(keyseq, folder, log):
 
 def main():
     keyseq, key_file, work = sys.argv[1:4]
-    values = keyseq_files.key_values(key_file)
+    expected = keyseq_files.expected_files(key_file)
     folder = os.path.join(work, "run")
     os.makedirs(folder)
     shutil.copy(key_file, os.path.join(folder, "KEY.TXT"))
@@ -55,7 +55,7 @@ def main():
         # Announced throughout the run, not only at its end.
         a11y.check(len(watch.changes) >= min(10, run_s / TITLE_INTERVAL_S / 4),
                    "%d name changes in a run of %.2f s" % (len(watch.changes), run_s))
-        complaint = keyseq_files.check_files(folder, values, 32767)
+        complaint = keyseq_files.check_files(folder, expected, 32767)
         a11y.check(complaint is None, "full run: %s" % complaint)
         print("%d name changes in %.2f s, 32768 files byte for byte as expected"
               % (len(watch.changes), run_s))

@@ -120,7 +120,7 @@ def check_titles_in_protocol(log, last):
 
 def main():
     keyseq, key_file, work, close_fifo = sys.argv[1:5]
-    values = keyseq_files.key_values(key_file)
+    expected = keyseq_files.expected_files(key_file)
     started = []
 
     def start(name, **options):
@@ -140,7 +140,7 @@ def main():
         k.press("START")
         last = k.settled_title()
         a11y.check(last == "32767", "title %r after a full run" % last)
-        complaint = keyseq_files.check_files(k.folder, values, 32767)
+        complaint = keyseq_files.check_files(k.folder, expected, 32767)
         a11y.check(complaint is None, "full run: %s" % complaint)
         count, span_ms = check_titles_in_protocol(k.log(), 32767)
         a11y.check("client buffer integration" not in k.log(),
@@ -158,7 +158,7 @@ def main():
         k.press("STOP")
         last = k.settled_title()
         a11y.check(last.isdigit() and int(last) < 32767, "title %r after STOP" % last)
-        complaint = keyseq_files.check_files(k.folder, values, int(last))
+        complaint = keyseq_files.check_files(k.folder, expected, int(last))
         a11y.check(complaint is None, "after STOP: %s" % complaint)
         written = os.stat(os.path.join(k.folder, last + ".TXT")).st_mtime
         a11y.check(written - pressed < 0.5,
@@ -178,7 +178,7 @@ def main():
         k.expect_exit("after STOP")
         last = keyseq_files.sequence_files(k.folder)[-1]
         a11y.check(last > closed_at + 20, "last file %d, closed at %d" % (last, closed_at))
-        complaint = keyseq_files.check_files(k.folder, values, last)
+        complaint = keyseq_files.check_files(k.folder, expected, last)
         a11y.check(complaint is None, "close during run: %s" % complaint)
         print("closed at file %d, exited after file %d" % (closed_at, last))
 

@@ -15,15 +15,15 @@
 ///
 ///   NAME_test [QTest options]              every test function
 ///   NAME_test [QTest options] FUNCTION...  only those (FUNCTION:ROW too)
-#define KEYSEQ_UI_TEST_MAIN(TestClass)                                  \
-  int main(int argc, char* argv[]) {                                    \
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {                \
-      qputenv("QT_QPA_PLATFORM", "offscreen");                          \
-    }                                                                   \
-    keyseq::ui::Application application(                                \
-        argc, argv, keyseq::ui::testing::TestApplicationSetup());       \
-    TestClass test;                                                     \
-    return QTest::qExec(&test, argc, argv);                             \
+#define KEYSEQ_UI_TEST_MAIN(TestClass)                            \
+  int main(int argc, char* argv[]) {                              \
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {          \
+      qputenv("QT_QPA_PLATFORM", "offscreen");                    \
+    }                                                             \
+    keyseq::ui::Application application(                          \
+        argc, argv, keyseq::ui::testing::TestApplicationSetup()); \
+    TestClass test;                                               \
+    return QTest::qExec(&test, argc, argv);                       \
   }
 
 #endif  // KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_
