@@ -34,11 +34,14 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/key_texts.h"
 #include "tests/support/private_mounts.h"
+#include "tests/support/refusal_causes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/socket_at.h"
 
 namespace keyseq {
 namespace {
+
+namespace causes = keyseq::testing::causes;
 
 using testing::ChildHolder;
 using testing::FileSizeLimit;
@@ -97,9 +100,9 @@ TEST_F(PosixFileSystemTest, RefusesToOpenWhatCannotBeReadAndSaysWhy) {
       {"DIR.TXT", "Is a directory"},
       {"HELD.TXT", kHeldOpenCause},
       {"no/KEY.TXT", "No such file or directory"},
-      {"FIFO.TXT", "the file is a FIFO (named pipe)"},
-      {"LONE FIFO.TXT", "the file is a FIFO (named pipe)"},
-      {"SOCKET.TXT", "the file is a socket"},
+      {"FIFO.TXT", causes::kFifo},
+      {"LONE FIFO.TXT", causes::kFifo},
+      {"SOCKET.TXT", causes::kSocket},
   };
   for (const auto& [name, cause] : cases) {
     try {
@@ -168,48 +171,48 @@ const CreateRefusal kCreateRefusals[] = {
        WriteText("N.TXT", kKeep);
        ASSERT_EQ(::chmod("N.TXT", 0444), 0);
      },
-     "the file is read-only"},
+     causes::kReadOnly},
     {"HeldForReading", [](auto& h) { Hold(h, ChildHolder::Mode::kRead); },
      kHeldOpenCause},
     {"HeldForWriting", [](auto& h) { Hold(h, ChildHolder::Mode::kWrite); },
      kHeldOpenCause},
     {"FifoWithoutReader", [](auto&) { ASSERT_EQ(::mkfifo("N.TXT", 0644), 0); },
-     "the file is a FIFO (named pipe)"},
+     causes::kFifo},
     {"FifoWithAReader",
      [](auto& h) {
        ASSERT_EQ(::mkfifo("N.TXT", 0644), 0);
        h = std::make_unique<ChildHolder>("N.TXT", ChildHolder::Mode::kReadWrite);
        ASSERT_TRUE(h->holding());
      },
-     "the file is a FIFO (named pipe)"},
+     causes::kFifo},
     {"CharacterDevice",
      [](auto&) {
        if (::mknod("N.TXT", S_IFCHR | 0666, makedev(1, 3)) != 0) {
          GTEST_SKIP() << "no right to make a device node here";
        }
      },
-     "the file is a device"},
+     causes::kDevice},
     {"Socket",
      [](auto&) {
        // The socket's name stays when its descriptor closes.
        ASSERT_TRUE(testing::SocketAt("N.TXT").bound());
      },
-     "the file is a socket"},
+     causes::kSocket},
     {"LinkToAFile",
      [](auto&) { ASSERT_EQ(::symlink(kElsewhereFile, "N.TXT"), 0); },
-     "the name is a symbolic link"},
+     causes::kSymbolicLink},
     {"DanglingLink",
      [](auto&) { ASSERT_EQ(::symlink(kElsewhereNothing, "N.TXT"), 0); },
-     "the name is a symbolic link"},
+     causes::kSymbolicLink},
     {"LinkToACharacterDevice",
      [](auto&) { ASSERT_EQ(::symlink("/dev/null", "N.TXT"), 0); },
-     "the name is a symbolic link"},
+     causes::kSymbolicLink},
     {"LinkToAFolder",
      [](auto&) { ASSERT_EQ(::symlink("elsewhere", "N.TXT"), 0); },
-     "the name is a symbolic link"},
+     causes::kSymbolicLink},
     {"HardLinkToAFile",
      [](auto&) { ASSERT_EQ(::link(kElsewhereFile, "N.TXT"), 0); },
-     "the file has other names (hard links)"},
+     causes::kOtherNames},
 };
 
 class CreateRefusalTest : public PosixFileSystemTest,
@@ -271,10 +274,10 @@ TEST_F(PosixFileSystemTest, NeverWritesTheFileReadLast) {
   const Case cases[] = {
       {"300.TXT is a symbolic link to KEY.TXT",
        [] { ASSERT_EQ(::symlink("KEY.TXT", "300.TXT"), 0); },
-       "the name is a symbolic link"},
+       causes::kSymbolicLink},
       {"300.TXT is another name of KEY.TXT",
        [] { ASSERT_EQ(::link("KEY.TXT", "300.TXT"), 0); },
-       "the file is the key file"},
+       causes::kKeyFile},
   };
   for (const Case& c : cases) {
     WriteText("KEY.TXT", key);
@@ -300,7 +303,7 @@ TEST_F(PosixFileSystemTest, NeverWritesTheFileReadLast) {
     disk_.WriteFile("300.TXT", "0\r\n");
     ADD_FAILURE() << "300.TXT, the key file, was written";
   } catch (const CreateError& e) {
-    EXPECT_EQ(e.cause(), "the file is the key file");
+    EXPECT_EQ(e.cause(), causes::kKeyFile);
   }
   EXPECT_EQ(ReadText("300.TXT"), key);
   // Once another file has been read, 300.TXT is an output file like any.
@@ -332,8 +335,8 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsMountedOverAFile) {
     GTEST_SKIP() << "mounting is not permitted here";
   }
   const std::pair<const char*, std::string> cases[] = {
-      {"5.TXT", "the file is a device"},
-      {"6.TXT", "the file is a mount point"},
+      {"5.TXT", causes::kDevice},
+      {"6.TXT", causes::kMountPoint},
   };
   for (const auto& [name, cause] : cases) {
     try {

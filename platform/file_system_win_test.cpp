@@ -14,9 +14,12 @@
 #include "platform/text_win.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/file_holder_win.h"
+#include "tests/support/refusal_causes.h"
 
 namespace keyseq {
 namespace {
+
+namespace causes = keyseq::testing::causes;
 
 using testing::Exists;
 using testing::ReadText;
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"Missing", [] {}, ""},
         OpenFailureCase{"Folder",
                         [] { ::CreateDirectoryW(L"KEY.TXT", nullptr); },
-                        "the name is a folder"},
+                        causes::kFolder},
         OpenFailureCase{"HeldOpenForWriting", [] { WriteText(kKeyName, "1\r\n"); },
                         kHeldOpenCause}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -190,16 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputRefusal,
     ::testing::Values(
         CreateRefusalCase{"ReadOnly", [] { MakeReadOnly("5.TXT"); },
-                          "the file is read-only"},
+                          causes::kReadOnly},
         CreateRefusalCase{"Folder",
                           [] {
                             ::DeleteFileW(L"5.TXT");
                             ::CreateDirectoryW(L"5.TXT", nullptr);
                           },
-                          "the name is a folder"},
+                          causes::kFolder},
         CreateRefusalCase{"HeldOpenByAReader", [] {}, kHeldOpenCause},
         CreateRefusalCase{"OtherNames", [] { MakeHardLink("elsewhere.TXT", "5.TXT"); },
-                          "the file has other names (hard links)"}),
+                          causes::kOtherNames}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Win32FileSystemTest, NeverWritesTheKeyFileUnderAnotherName) {
