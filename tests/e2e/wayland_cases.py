@@ -1,6 +1,7 @@
 """The cases of wayland_e2e.sh: keyseq under Weston, driven through AT-SPI.
 
-Usage: wayland_cases.py KEYSEQ KEY_FILE WORK_FOLDER CLOSE_FIFO
+Usage: wayland_cases.py KEYSEQ KEY_FILE WORK_FOLDER CLOSE_FIFO [CASE...]
+Runs the CASEs (case_CASE below), or every case in turn.
 Prints PASS and exits 0, or prints what failed and exits 1.
 """
 
@@ -118,8 +119,96 @@ def check_titles_in_protocol(log, last):
     return len(run), run[-1][0] - run[0][0]
 
 
+def case_full_run(start, expected):
+    print("--- the window, a full run, closing while idle")
+    k = start("full", wayland_debug=True)
+    a11y.check(a11y.role(k.window) == "frame", "role %r" % a11y.role(k.window))
+    a11y.check(k.title() == "Form1", "title %r, not Form1" % k.title())
+    # Weston draws no title bars, so keyseq keeps the buffers with which
+    # Qt draws its own: damage of the title bar's strip alone.
+    a11y.check(re.search(r"damage_buffer\(0, 0, 119, [1-9][0-9]?\)", k.log()),
+               "Qt drew no title bar")
+    k.press("START")
+    last = k.settled_title()
+    a11y.check(last == "32767", "title %r after a full run" % last)
+    complaint = keyseq_files.check_files(k.folder, expected, 32767)
+    a11y.check(complaint is None, "full run: %s" % complaint)
+    count, span_ms = check_titles_in_protocol(k.log(), 32767)
+    a11y.check("client buffer integration" not in k.log(),
+               "Qt warned about the buffer default")
+    k.close()
+    k.expect_exit("when closed while idle")
+    print("32768 files byte for byte as expected; %d titles over %.0f ms, "
+          "each with a new frame" % (count, span_ms))
+
+
+def case_late_stop(start, expected):
+    print("--- STOP late in a run")
+    k = start("late-stop")
+    k.press("START")
+    k.wait_title_above(24000)
+    pressed = time.time()
+    k.press("STOP")
+    last = k.settled_title()
+    a11y.check(last.isdigit() and int(last) < 32767, "title %r after STOP" % last)
+    complaint = keyseq_files.check_files(k.folder, expected, int(last))
+    a11y.check(complaint is None, "after STOP: %s" % complaint)
+    written = os.stat(os.path.join(k.folder, last + ".TXT")).st_mtime
+    a11y.check(written - pressed < 0.5,
+               "the last file came %.3f s after STOP" % (written - pressed))
+    k.close()
+    k.expect_exit("when closed after STOP")
+    print("stopped at file %s, %.3f s after STOP" % (last, written - pressed))
+
+
+def case_close_during_run(start, expected):
+    print("--- closing during a run")
+    k = start("close-during-run")
+    k.press("START")
+    closed_at = k.wait_title_above(20)
+    k.close()
+    k.wait_title_above(closed_at + 20)
+    a11y.check(k.process.poll() is None, "keyseq exited on the close during the run")
+    k.press("STOP")
+    k.expect_exit("after STOP")
+    last = keyseq_files.sequence_files(k.folder)[-1]
+    a11y.check(last > closed_at + 20, "last file %d, closed at %d" % (last, closed_at))
+    complaint = keyseq_files.check_files(k.folder, expected, last)
+    a11y.check(complaint is None, "close during run: %s" % complaint)
+    print("closed at file %d, exited after file %d" % (closed_at, last))
+
+
+def case_error_box(start, expected):
+    print("--- the error box")
+    k = start("error")
+    with open(os.path.join(k.folder, "KEY.TXT"), "wb") as f:
+        f.write(b"1\r\n2\r\n$G\r\n")
+    k.press("START")
+    box = a11y.alert(k.app)
+    text = a11y.alert_text(box)
+    a11y.check("'$G' is not a valid integer value." in text, "the box says %r" % text)
+    a11y.check(keyseq_files.sequence_files(k.folder) == [], "files written")
+    a11y.press(a11y.button(box, "OK"))
+    a11y.wait_until_gone(k.app, box)
+    k.close()
+    k.expect_exit("when closed after the error box")
+    print("the box said %r" % text)
+
+
+# The cases, each its own CTest entry wayland_e2e.NAME:
+# tests/e2e/CMakeLists.txt reads their names from the case_NAME functions
+# above, so they are listed only there.
+CASES = {name[len("case_"):]: function for name, function in list(globals().items())
+         if name.startswith("case_")}
+
+
 def main():
     keyseq, key_file, work, close_fifo = sys.argv[1:5]
+    names = sys.argv[5:] or list(CASES)
+    unknown = [name for name in names if name not in CASES]
+    if unknown:
+        print("FAIL: no case %s in %s" % (", ".join(unknown), sys.argv[0]), file=sys.stderr)
+        return 1
     expected = keyseq_files.expected_files(key_file)
     started = []
 
@@ -129,73 +218,8 @@ def main():
         return instance
 
     try:
-        print("--- the window, a full run, closing while idle")
-        k = start("full", wayland_debug=True)
-        a11y.check(a11y.role(k.window) == "frame", "role %r" % a11y.role(k.window))
-        a11y.check(k.title() == "Form1", "title %r, not Form1" % k.title())
-        # Weston draws no title bars, so keyseq keeps the buffers with which
-        # Qt draws its own: damage of the title bar's strip alone.
-        a11y.check(re.search(r"damage_buffer\(0, 0, 119, [1-9][0-9]?\)", k.log()),
-                   "Qt drew no title bar")
-        k.press("START")
-        last = k.settled_title()
-        a11y.check(last == "32767", "title %r after a full run" % last)
-        complaint = keyseq_files.check_files(k.folder, expected, 32767)
-        a11y.check(complaint is None, "full run: %s" % complaint)
-        count, span_ms = check_titles_in_protocol(k.log(), 32767)
-        a11y.check("client buffer integration" not in k.log(),
-                   "Qt warned about the buffer default")
-        k.close()
-        k.expect_exit("when closed while idle")
-        print("32768 files byte for byte as expected; %d titles over %.0f ms, "
-              "each with a new frame" % (count, span_ms))
-
-        print("--- STOP late in a run")
-        k = start("late-stop")
-        k.press("START")
-        k.wait_title_above(24000)
-        pressed = time.time()
-        k.press("STOP")
-        last = k.settled_title()
-        a11y.check(last.isdigit() and int(last) < 32767, "title %r after STOP" % last)
-        complaint = keyseq_files.check_files(k.folder, expected, int(last))
-        a11y.check(complaint is None, "after STOP: %s" % complaint)
-        written = os.stat(os.path.join(k.folder, last + ".TXT")).st_mtime
-        a11y.check(written - pressed < 0.5,
-                   "the last file came %.3f s after STOP" % (written - pressed))
-        k.close()
-        k.expect_exit("when closed after STOP")
-        print("stopped at file %s, %.3f s after STOP" % (last, written - pressed))
-
-        print("--- closing during a run")
-        k = start("close-during-run")
-        k.press("START")
-        closed_at = k.wait_title_above(20)
-        k.close()
-        k.wait_title_above(closed_at + 20)
-        a11y.check(k.process.poll() is None, "keyseq exited on the close during the run")
-        k.press("STOP")
-        k.expect_exit("after STOP")
-        last = keyseq_files.sequence_files(k.folder)[-1]
-        a11y.check(last > closed_at + 20, "last file %d, closed at %d" % (last, closed_at))
-        complaint = keyseq_files.check_files(k.folder, expected, last)
-        a11y.check(complaint is None, "close during run: %s" % complaint)
-        print("closed at file %d, exited after file %d" % (closed_at, last))
-
-        print("--- the error box")
-        k = start("error")
-        with open(os.path.join(k.folder, "KEY.TXT"), "wb") as f:
-            f.write(b"1\r\n2\r\n$G\r\n")
-        k.press("START")
-        box = a11y.alert(k.app)
-        text = a11y.alert_text(box)
-        a11y.check("'$G' is not a valid integer value." in text, "the box says %r" % text)
-        a11y.check(keyseq_files.sequence_files(k.folder) == [], "files written")
-        a11y.press(a11y.button(box, "OK"))
-        a11y.wait_until_gone(k.app, box)
-        k.close()
-        k.expect_exit("when closed after the error box")
-        print("the box said %r" % text)
+        for name in names:
+            CASES[name](start, expected)
     except a11y.Failure as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
         for instance in started:

@@ -9,8 +9,9 @@
 # and during a run, asked by the compositor as its close box would. The
 # cases are in wayland_cases.py.
 #
-# Usage: wayland_e2e.sh KEYSEQ KEY_FILE CLOSE_MODULE
+# Usage: wayland_e2e.sh KEYSEQ KEY_FILE CLOSE_MODULE [CASE...]
 # (CLOSE_MODULE: weston_close.so, built where libweston-10-dev is found.)
+# Runs the CASEs of wayland_cases.py, or every case.
 # Exits 0 on success, 1 on failure, 77 (skipped) when Weston is missing or
 # cannot start.
 
@@ -70,4 +71,4 @@ export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
 unset DISPLAY
 start_atspi_session "$work" || { echo "FAIL: no AT-SPI session" >&2; exit 1; }
 PYTHONPATH="$here/lib" /usr/bin/python3 "$here/wayland_cases.py" "$keyseq" "$key_file" "$work" \
-  "$KEYSEQ_WESTON_CLOSE_FIFO"
+  "$KEYSEQ_WESTON_CLOSE_FIFO" "${@:4}"
