@@ -415,13 +415,16 @@ TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
   for (const rlim_t limit : {0, 512}) {
     WriteIdentityKey();
     ::unlink("0.TXT");
-    ChildSpec launch = Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
+    ChildSpec launch =
+        Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
     launch.limits = {{RLIMIT_FSIZE, limit}};
     Outcome outcome = RunChild(launch);
     EXPECT_EQ(outcome.signal, 0) << "killed by a signal, limit " << limit;
     EXPECT_EQ(outcome.exit_code, 1) << limit;
-    EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n") << limit;
-    EXPECT_EQ(ReadText("0.TXT"), ExpectedSequenceFile(0).substr(0, limit)) << limit;
+    EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n")
+        << limit;
+    EXPECT_EQ(ReadText("0.TXT"), ExpectedSequenceFile(0).substr(0, limit))
+        << limit;
   }
 }
 
