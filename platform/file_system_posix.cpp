@@ -544,14 +544,14 @@ class PosixFileSystem final : public FileSystem {
   // and then refused, never written. The lease is taken before the checks
   // so that the size read with them stays, and its refusal comes after
   // them, so that a file refused for two reasons names the same one as in
-  // OpenExisting. An open that fails for any reason but a missing name or
-  // another program's lease goes the full way, which names it as always.
+  // OpenExisting. An open that fails for any reason but a missing name (a
+  // link, a folder, a socket, another program's lease, a device that says
+  // it is busy) goes the full way, which names it as always.
   int OpenOwn(const std::string& name, const Folder& folder, off_t& old_size) {
     Descriptor fd(Restarting(
         [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); }));
     if (fd.get() < 0) {
       if (errno == ENOENT) return -1;
-      if (LeasedByAnother(errno)) throw CreateError(name, kHeldOpenCause);
       return OpenExisting(name, folder, old_size);
     }
     const Lease lease = TakeLease(fd.get(), F_WRLCK);
