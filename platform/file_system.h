@@ -59,7 +59,10 @@ class FileSystem {
 /// and SIGXFSZ to be ignored where they still have their default action:
 /// the kernel sends SIGIO to a lease holder whose file another process
 /// opens, and SIGXFSZ to a write beyond the file size limit, which is then
-/// a short write and a WriteError.
+/// a short write and a WriteError. The working folder is judged (whether
+/// anyone but the running user and root may change its names) at the first
+/// WriteFile after each ReadFile, as a run reads its key first: a caller
+/// that changes the working folder reads again before it writes there.
 FileSystem& RealFileSystem();
 
 }  // namespace keyseq
