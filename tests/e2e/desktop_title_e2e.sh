@@ -20,11 +20,9 @@ key_file=$(realpath "$2")
 desktop=$3
 here=$(dirname "$(realpath "$0")")
 
-if [[ -f $here/lib/x_session.sh ]]; then
-  source "$here/lib/x_session.sh"
-else
-  source "$here/../../ui/e2e/x_session.sh"
-fi
+# shellcheck source=lib/x_session.sh
+source "$here/lib/x_session.sh"
+# shellcheck source=lib/desktop_session.sh
 source "$here/lib/desktop_session.sh"
 case $desktop in
   mutter_wayland) skip_without Xvfb mutter Xwayland ;;

@@ -13,11 +13,8 @@ keyseq=$(realpath "$1")
 key_file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
-if [[ -f $here/lib/x_session.sh ]]; then
-  source "$here/lib/x_session.sh"
-else
-  source "$here/../../ui/e2e/x_session.sh"
-fi
+# shellcheck source=lib/x_session.sh
+source "$here/lib/x_session.sh"
 skip_without Xvfb
 fail_without openbox xdotool python3
 
