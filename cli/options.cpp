@@ -2,6 +2,9 @@
 
 #include <getopt.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -25,6 +28,53 @@ Options UsageError(std::string problem) {
   options.problem = std::move(problem);
   return options;
 }
+
+#ifndef _WIN32
+// Catches what getopt_long writes to stderr while it lives, so that its
+// words reach the terminal escaped, as every text does that keyseq-cli did
+// not write itself: an option may hold any byte. glibc's getopt_long writes
+// through the stream that `stderr` names when it writes.
+class GetoptMessages {
+ public:
+  GetoptMessages() : stream_(::open_memstream(&text_, &size_)) {
+    if (stream_ == nullptr) return;
+    saved_ = stderr;
+    stderr = stream_;
+  }
+  GetoptMessages(const GetoptMessages&) = delete;
+  GetoptMessages& operator=(const GetoptMessages&) = delete;
+  ~GetoptMessages() {
+    Close();
+    std::free(text_);
+  }
+
+  /// Whether messages are caught; if not, getopt_long must write none.
+  bool Catching() const { return stream_ != nullptr; }
+
+  /// What getopt_long said, without the program's name before it and the
+  /// line break after it.
+  std::string Problem() {
+    Close();
+    std::string_view said(text_ != nullptr ? text_ : "", size_);
+    constexpr std::string_view kName = "keyseq-cli: ";
+    if (said.substr(0, kName.size()) == kName) said.remove_prefix(kName.size());
+    if (!said.empty() && said.back() == '\n') said.remove_suffix(1);
+    return said.empty() ? "invalid option" : std::string(said);
+  }
+
+ private:
+  void Close() {
+    if (stream_ == nullptr) return;
+    stderr = saved_;
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+  std::FILE* saved_ = nullptr;
+};
+#endif
 
 }  // namespace
 
@@ -50,7 +100,8 @@ Options ParseOptions(int argc, const char* const* argv) {
 #ifdef _WIN32
   opterr = 0;  // the words are glibc's, below
 #else
-  opterr = 1;
+  GetoptMessages messages;
+  opterr = messages.Catching() ? 1 : 0;
 #endif
   int code;
   while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
@@ -74,7 +125,7 @@ Options ParseOptions(int argc, const char* const* argv) {
 #ifdef _WIN32
         return UsageError(GetoptProblem(args.data(), count, "C:qh", kLongOptions));
 #else
-        return UsageError("");
+        return UsageError(messages.Problem());
 #endif
     }
   }

@@ -189,10 +189,16 @@ TEST_F(CliTest, RefusesWrongUsageInGetoptsWords) {
       {{"KEY.TXT"}, "extra operand 'KEY.TXT'"},
       {{"--", "-C"}, "extra operand '-C'"},
       {{"-q", "esc\x1b[2J"}, "extra operand 'esc\\x1b[2J'"},
+      // getopt_long's words with the option as the terminal must see it:
+      // a title that ESC ] ... BEL would set, a bell, a reversing mark.
+      {{"--x\x1b]0;T\x07"}, "unrecognized option '--x\\x1b]0;T\\x07'"},
+      {{"-\x07"}, "invalid option -- '\\x07'"},
+      {{"--\xe2\x80\xae" "eman"}, "unrecognized option '--\\xe2\\x80\\xae" "eman'"},
+      {{"--help=\x1b[2J"}, "option '--help' doesn't allow an argument"},
   };
   WriteText("KEY.TXT", IdentityKeyText());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.problem);  // the option's bytes as they are shown
     Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_EQ(outcome.err, "keyseq-cli: " + c.problem +
