@@ -35,6 +35,14 @@ bool IsConcealingCharacter(char32_t c) {
   return after != std::begin(kConcealing) && c <= std::prev(after)->last;
 }
 
+bool IsShownAsItIs(wchar_t c) {
+  // The wide characters of glibc are Unicode code points in every locale;
+  // those of Windows are UTF-16 units, which hold every character an 8-bit
+  // code page has.
+  return c != L'\\' && std::iswprint(static_cast<wint_t>(c)) &&
+         !IsConcealingCharacter(static_cast<char32_t>(c));
+}
+
 std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
                                bool& shown) {
   const auto byte = static_cast<unsigned char>(text[0]);
@@ -50,11 +58,7 @@ std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
     shown = false;
     return 1;
   }
-  // The wide characters of glibc are Unicode code points in every locale;
-  // those of Windows are UTF-16 units, which hold every character an 8-bit
-  // code page has.
-  shown = std::iswprint(static_cast<wint_t>(c)) &&
-          !IsConcealingCharacter(static_cast<char32_t>(c));
+  shown = IsShownAsItIs(c);
   return length;
 }
 

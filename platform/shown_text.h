@@ -23,6 +23,12 @@ namespace keyseq {
 /// U+034F, which shows nothing either.
 bool IsConcealingCharacter(char32_t c);
 
+/// Whether the character `c` of the calling thread's locale (LC_CTYPE) goes
+/// to a screen as it is: one the locale prints, not concealing (see
+/// IsConcealingCharacter), not the backslash. The controls (C0, DEL, C1)
+/// are not printed in any locale.
+bool IsShownAsItIs(wchar_t c);
+
 /// The first character of `text` (not empty) as the calling thread's locale
 /// (LC_CTYPE) decodes it, continuing from `state`: returns its length in
 /// bytes and sets `shown` to whether it goes as it is. Not shown as they are:
