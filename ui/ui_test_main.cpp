@@ -73,6 +73,9 @@ int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // The error box shows key lines as a UTF-8 locale decodes them, whatever
+  // the machine's own locale is.
+  qputenv("LC_ALL", "C.UTF-8");
   keyseq::ui::Application application(argc, argv,
                                       keyseq::ui::testing::TestApplicationSetup());
   int status = 0;
