@@ -26,8 +26,7 @@ bool IsUtf8(const char* codeset) {
 // process's own LC_CTYPE to UTF-8 at start-up, so the environment is asked
 // through a locale object of its own.
 std::string UserCodeset() {
-  locale_t user =
-      ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (!user) return "UTF-8";  // a locale that is not installed: as Qt reads it
   std::string codeset = ::nl_langinfo_l(CODESET, user);
   ::freelocale(user);
@@ -119,10 +118,9 @@ void AppendEscapes(QString& text, std::string_view bytes) {
 
 ShownText ShowTextStart(std::string_view bytes, const char* codeset,
                         qsizetype max_characters) {
+  const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
   iconv_t converter = ::iconv_open("UTF-32LE", codeset);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    converter = ::iconv_open("UTF-32LE", "UTF-8");
-  }
+  if (converter == kNone) converter = ::iconv_open("UTF-32LE", "UTF-8");
   ShownText shown;
   std::size_t at = 0;
   bool in_escapes = false;  // within a run of escapes, in its isolate
@@ -132,7 +130,7 @@ ShownText ShowTextStart(std::string_view bytes, const char* codeset,
     std::size_t length = 0;
     char32_t c = 0;
     bool decoded = false;
-    while (!decoded && length < kMaxCharacterBytes &&
+    while (converter != kNone && !decoded && length < kMaxCharacterBytes &&
            at + length < bytes.size()) {
       ++length;
       char* in = const_cast<char*>(bytes.data() + at);
@@ -168,7 +166,7 @@ ShownText ShowTextStart(std::string_view bytes, const char* codeset,
     at += length;
   }
   if (in_escapes) shown.text += QChar(kPopDirectionalIsolate);
-  if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
+  if (converter != kNone) ::iconv_close(converter);
   shown.cut = at < bytes.size();
   return shown;
 }
