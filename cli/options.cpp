@@ -2,14 +2,11 @@
 
 #include <getopt.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
+#include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include "cli/getopt_words_win32.h"
-#endif
+#include "cli/getopt_words.h"
+#include "cli/stop_signals.h"
 
 #ifndef KEYSEQ_VERSION
 #define KEYSEQ_VERSION "unknown"
@@ -28,53 +25,6 @@ Options UsageError(std::string problem) {
   options.problem = std::move(problem);
   return options;
 }
-
-#ifndef _WIN32
-// Catches what getopt_long writes to stderr while it lives, so that its
-// words reach the terminal escaped, as every text does that keyseq-cli did
-// not write itself: an option may hold any byte. glibc's getopt_long writes
-// through the stream that `stderr` names when it writes.
-class GetoptMessages {
- public:
-  GetoptMessages() : stream_(::open_memstream(&text_, &size_)) {
-    if (stream_ == nullptr) return;
-    saved_ = stderr;
-    stderr = stream_;
-  }
-  GetoptMessages(const GetoptMessages&) = delete;
-  GetoptMessages& operator=(const GetoptMessages&) = delete;
-  ~GetoptMessages() {
-    Close();
-    std::free(text_);
-  }
-
-  /// Whether messages are caught; if not, getopt_long must write none.
-  bool Catching() const { return stream_ != nullptr; }
-
-  /// What getopt_long said, without the program's name before it and the
-  /// line break after it.
-  std::string Problem() {
-    Close();
-    std::string_view said(text_ != nullptr ? text_ : "", size_);
-    constexpr std::string_view kName = "keyseq-cli: ";
-    if (said.substr(0, kName.size()) == kName) said.remove_prefix(kName.size());
-    if (!said.empty() && said.back() == '\n') said.remove_suffix(1);
-    return said.empty() ? "invalid option" : std::string(said);
-  }
-
- private:
-  void Close() {
-    if (stream_ == nullptr) return;
-    stderr = saved_;
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-  std::FILE* saved_ = nullptr;
-};
-#endif
 
 }  // namespace
 
@@ -97,12 +47,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   Options options;
   bool have_directory = false;
   optind = 0;  // a fresh scan, also for a second call
-#ifdef _WIN32
-  opterr = 0;  // the words are glibc's, below
-#else
-  GetoptMessages messages;
-  opterr = messages.Catching() ? 1 : 0;
-#endif
+  GetoptReports reports;
   int code;
   while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
     switch (code) {
@@ -122,11 +67,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.action = Options::Action::kVersion;
         return options;
       default:
-#ifdef _WIN32
-        return UsageError(GetoptProblem(args.data(), count, "C:qh", kLongOptions));
-#else
-        return UsageError(messages.Problem());
-#endif
+        return UsageError(reports.Problem(args.data(), count, "C:qh", kLongOptions));
     }
   }
   if (optind < count) {
@@ -155,19 +96,8 @@ std::string HelpText() {
          "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
          "keyseq-cli takes no other arguments.\n"
          "\n"
-         "Stopping:\n"
-#ifdef _WIN32
-         "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
-         "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"
-         "that a calling batch file or script sees the interruption.\n"
-#else
-         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file being\n"
-         "built is written; keyseq-cli then ends by that signal, so that a\n"
-         "calling shell or script stops too. A run that cannot get there within\n"
-         "half a second (a file or terminal that does not answer) ends by the\n"
-         "signal then; a second signal ends it at once. A stop signal that was\n"
-         "ignored when keyseq-cli started (nohup, a background job) stays ignored.\n"
-#endif
+         "Stopping:\n" +
+         std::string(StopHelp()) +
          "\n"
          "Errors:\n"
          "An error ends the run with one line on standard error, the system's\n"
@@ -182,13 +112,8 @@ std::string HelpText() {
          "Exit status:\n"
          "  0  all 32768 files are written\n"
          "  1  an error, or standard output cannot take --help or --version\n"
-         "  2  a usage error\n"
-#ifdef _WIN32
-         "  3221225786 (0xC000013A)  stopped by Ctrl+C or Ctrl+Break\n";
-#else
-         "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus its\n"
-         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
-#endif
+         "  2  a usage error\n" +
+         std::string(StoppedStatusHelp());
 }
 
 std::string VersionText() {

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_STOP_SIGNALS_H_
 #define KEYSEQ_CLI_STOP_SIGNALS_H_
 
+#include <string_view>
+
 namespace keyseq::cli {
 
 /// SIGINT, SIGTERM and SIGHUP as keyseq-cli's STOP button.
@@ -33,6 +35,11 @@ int ReceivedStopSignal();
 /// When a stop signal was received, ends the process by it. Returns only
 /// when none was received.
 void DieOfReceivedStopSignal();
+
+/// The help's paragraph on how the stop signals end a run, and its entry
+/// in the list of exit statuses, each ending in a line break.
+std::string_view StopHelp();
+std::string_view StoppedStatusHelp();
 
 /// How long the run may still take once a stop signal has come.
 inline constexpr long kStopGraceMilliseconds = 500;
