@@ -409,14 +409,23 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
 }
 
 // The limit binds every file the process writes, not the pipe of stderr.
+// Whether it stops the first write at once or cuts it short (`ulimit -f 1`
+// is 512 bytes, inside file 0), the cause is the system's.
 TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
-  WriteIdentityKey();
-  ChildSpec launch = Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
-  launch.limits = {{RLIMIT_FSIZE, 0}};
-  Outcome outcome = RunChild(launch);
-  EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n");
+  for (const rlim_t limit : {0, 512}) {
+    WriteIdentityKey();
+    ::unlink("0.TXT");
+    ChildSpec launch =
+        Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
+    launch.limits = {{RLIMIT_FSIZE, limit}};
+    Outcome outcome = RunChild(launch);
+    EXPECT_EQ(outcome.signal, 0) << "killed by a signal, limit " << limit;
+    EXPECT_EQ(outcome.exit_code, 1) << limit;
+    EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n")
+        << limit;
+    EXPECT_EQ(ReadText("0.TXT"), ExpectedSequenceFile(0).substr(0, limit))
+        << limit;
+  }
 }
 
 // A key line as long as the line buffer takes, full of control bytes, is

@@ -28,22 +28,26 @@ class FileSystem {
 
   /// Creates the file or replaces its whole content with `content`, written
   /// in one piece over the old one and then cut to its length. Nothing but
-  /// a new or a regular file is ever opened for writing. Throws CreateError,
+  /// a new or a regular file is ever written, and where others may change
+  /// the folder's names nothing else is even opened for writing (POSIX: in
+  /// a folder that only the running user and root may change, a device or
+  /// a FIFO put there is opened, and then refused). Throws CreateError,
   /// leaving an existing name and whatever it leads to untouched, when it
   /// cannot be created: the directory is not writable, the name is taken by
   /// a directory, a device, a FIFO, a socket, a file mounted over it, or a
   /// read-only file (one with no write permission bit, even for root),
-  /// another process holds the file open, the name is a symbolic link
-  /// (followed never, dangling or not), the file has other names (hard
-  /// links), the name moved to another file while it was opened, or it is
-  /// the file that the name given to the last ReadFile still leads to,
-  /// reached under whatever name, also through a second mount of the same
-  /// files that shows them under other device numbers but with their name,
-  /// size and times: a run reads its key file first, so it never
-  /// overwrites its key. Throws WriteError when the write does not take all
-  /// bytes; the file then keeps exactly the part that reached it (and,
-  /// should the file refuse to be cut, old bytes after the part written, as
-  /// the cause then says).
+  /// another process holds the file open (or a lease on it), the name is a
+  /// symbolic link (followed never, dangling or not), the file has other
+  /// names (hard links), the name moved to another file while it was
+  /// opened, the file is another user's in a sticky folder that others may
+  /// write to (POSIX), or it is the file that the name given to the last
+  /// ReadFile still leads to, reached under whatever name, also through a
+  /// second mount of the same files that shows them under other device
+  /// numbers but with their name, size and times: a run reads its key file
+  /// first, so it never overwrites its key. Throws WriteError, with the
+  /// system's reason, when the write does not take all bytes; the file then
+  /// keeps exactly the part that reached it (and, should the file refuse to
+  /// be cut, old bytes after the part written, as the cause then says).
   virtual void WriteFile(const std::string& name, std::string_view content) = 0;
 };
 
@@ -55,7 +59,10 @@ class FileSystem {
 /// and SIGXFSZ to be ignored where they still have their default action:
 /// the kernel sends SIGIO to a lease holder whose file another process
 /// opens, and SIGXFSZ to a write beyond the file size limit, which is then
-/// a short write and a WriteError.
+/// a short write and a WriteError. The working folder is judged (whether
+/// anyone but the running user and root may change its names) at the first
+/// WriteFile after each ReadFile, as a run reads its key first: a caller
+/// that changes the working folder reads again before it writes there.
 FileSystem& RealFileSystem();
 
 }  // namespace keyseq
