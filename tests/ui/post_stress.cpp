@@ -56,6 +56,8 @@ class CountingHost final : public keyseq::RunHost {
   std::atomic<std::size_t> dispatched{0};
   // Set when the run has ended, so that the posting thread waits no more.
   std::atomic<bool> ended{false};
+  // Set by the posting thread once its last postEvent() has returned.
+  std::atomic<bool> all_posted{false};
   // The number of events made so far: released before each is posted,
   // acquired before each is read. Qt's queue orders the two threads in code
   // that ThreadSanitizer does not see; this shows it the same order.
@@ -102,21 +104,31 @@ PostStressResult PostDuringRun(TForm1& form, std::size_t posts) {
       QCoreApplication::postEvent(&receiver, event);
       returned_at[i] = host.begun.load(std::memory_order_seq_cst);
       // Every other post waits for the one before to be dispatched, so
-      // that posts land at every point of a servicing, also while it ends.
+      // that posts land at every point of a servicing, also while it ends;
+      // or until that one is late, when a second servicing has begun since
+      // its postEvent() returned.
       if (i % 2 == 1) {
         while (host.dispatched.load(std::memory_order_acquire) < i &&
+               host.begun.load(std::memory_order_seq_cst) <
+                   returned_at[i - 1] + 2 &&
                !host.ended.load(std::memory_order_acquire)) {
+          // On a busy machine the window thread may need this processor.
+          std::this_thread::yield();
         }
       }
     }
+    host.all_posted.store(true, std::memory_order_seq_cst);
   });
   bool completed = false;
   try {
-    // A slow build (a sanitizer's, on a busy machine) may post more slowly
-    // than a run services, so runs follow one another until every post is
-    // dispatched; only posts that were lost reach the bound.
-    constexpr int kMostRuns = 16;
-    for (int run = 0; run < kMostRuns && host.dispatched.load() < posts; ++run) {
+    // A slow build (a sanitizer's) or a busy machine may post more slowly
+    // than a run services, so runs follow one another for as long as the
+    // other thread posts, until every post is dispatched. Each post must be
+    // dispatched at the first servicing of a run begun after the last post
+    // was made: one still waiting after that run was lost.
+    bool last_run = false;
+    while (!last_run && host.dispatched.load() < posts) {
+      last_run = host.all_posted.load(std::memory_order_seq_cst);
       keyseq::GenerationRun(host, KeyTable, StopRequested);
     }
     completed = true;

@@ -27,9 +27,11 @@ struct PostStressResult {
 /// Runs a generation run in `form` (its KEY.TXT must be in the working
 /// folder) while another thread posts `posts` events to the window thread
 /// back to back, every other one only once the one before was dispatched
-/// (so that posts land at every point of a servicing); the run is stopped once every post was dispatched (or
-/// after its last file). Each post is to be dispatched at the first event
-/// servicing that begins after its postEvent() returned, none later.
+/// (so that posts land at every point of a servicing); runs follow one
+/// another while posts are made, and the last is stopped once every post
+/// was dispatched (or after its last file, when one was lost). Each post is
+/// to be dispatched at the first event servicing that begins after its
+/// postEvent() returned, none later.
 PostStressResult PostDuringRun(TForm1& form, std::size_t posts);
 
 /// True when event servicing takes the fast path: after a full dispatch

@@ -80,12 +80,16 @@ wait_for_title_at_least() {
   fail "the title did not reach $least (it reads '$(title_of "$id")')"
 }
 
-# Waits until the title of `id` stays the same for a second; prints it.
+# Waits until the run in `folder` has ended, stopped after the file the
+# title of `id` names: that file written, the next one absent, and the
+# title the same for a second (a file takes well under a millisecond, but
+# a loaded machine can hold the run a moment between two files); prints it.
 settled_title() {
-  local id=$1 last="" now
+  local id=$1 folder=$2 last="" now
   for _ in $(seq 120); do
     now=$(title_of "$id")
-    [ -n "$now" ] && [ "$now" = "$last" ] && { echo "$now"; return 0; }
+    [[ $now =~ ^[0-9]+$ ]] && [ "$now" = "$last" ] && [ -e "$folder/$now.TXT" ] &&
+      [ ! -e "$folder/$((now + 1)).TXT" ] && { echo "$now"; return 0; }
     last=$now
     sleep 1
   done
@@ -140,7 +144,7 @@ case_start_stop() {
   first=$(title_of "$form")
   wait_for_title_at_least "$form" $((first + 200)) 120
   click_stop "$form"
-  stopped=$(settled_title "$form")
+  stopped=$(settled_title "$form" "$scratch/run")
   expect_files_up_to "$scratch/run" "$stopped"
   xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
   expect_exit_within 20

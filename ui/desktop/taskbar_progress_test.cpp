@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
@@ -30,18 +31,33 @@ class PrivateBus {
     }
   }
 
-  // False when no daemon could be started; the bus and listener work when
-  // it returns true.
+  // False when no daemon could be started.
   bool Start() {
     daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(10000)) return false;
     if (!daemon_.waitForReadyRead(10000)) return false;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    return true;
+  }
+
+  // Connects the sender and the listener: true when the listener hears
+  // what is sent from then on.
+  bool Listen() {
     QDBusConnection receiver = QDBusConnection::connectToBus(address_, kReceiver);
-    return Sender().isConnected() &&
-           receiver.connect(QString(), keyseq::ui::TaskbarProgress::kObjectPath,
-                            keyseq::ui::TaskbarProgress::kInterface, "Update",
-                            &listener, SLOT(OnUpdate(QString, QVariantMap)));
+    if (!Sender().isConnected() ||
+        !receiver.connect(QString(), keyseq::ui::TaskbarProgress::kObjectPath,
+                          keyseq::ui::TaskbarProgress::kInterface, "Update",
+                          &listener, SLOT(OnUpdate(QString, QVariantMap)))) {
+      return false;
+    }
+    // The listener's match rule goes to the daemon without waiting for its
+    // answer, and the daemon drops what the sender's connection sends before
+    // it has read the rule. It answers a connection's messages in order: the
+    // reply to a call made after the rule means the rule is in place.
+    const QDBusMessage reply = receiver.call(QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetId"));
+    return reply.type() == QDBusMessage::ReplyMessage;
   }
 
   const QString& Address() const { return address_; }
@@ -111,6 +127,7 @@ void TaskbarProgressTest::taskbarProgressClimbsAndHides() {
   QFETCH(double, final_progress);
   PrivateBus bus;
   if (!bus.Start()) QSKIP("dbus-daemon is not installed");
+  QVERIFY(bus.Listen());
   keyseq::ui::TaskbarProgress taskbar(
       [&bus] { return std::optional<QDBusConnection>(bus.Sender()); });
   FormRunHost host(*Form1, App().Titles(), taskbar);
@@ -138,10 +155,12 @@ void TaskbarProgressTest::taskbarProgressClimbsAndHides() {
 // complains, and sends nothing: not even on the session bus connection
 // the process already has, which the bus named a moment before gave it.
 // That bus's listener sees the updates sent while it was named, then none
-// until a marker sent on it after the run without a bus.
+// until a marker's two, sent on it after the run without a bus: what that
+// connection sent before them arrives before them.
 void TaskbarProgressTest::taskbarWithoutSessionBusDoesNothing() {
   PrivateBus bus;
   if (!bus.Start()) QSKIP("dbus-daemon is not installed");
+  QVERIFY(bus.Listen());
   const auto& updates = bus.listener.updates;
   {
     ScopedEnvironment named("DBUS_SESSION_BUS_ADDRESS", bus.Address().toUtf8());
@@ -169,11 +188,13 @@ void TaskbarProgressTest::taskbarWithoutSessionBusDoesNothing() {
   keyseq::ui::TaskbarProgress marker(
       [] { return std::optional<QDBusConnection>(QDBusConnection::sessionBus()); });
   marker.Begin();
-  QTRY_COMPARE_WITH_TIMEOUT(updates.size(), std::size_t{3}, 10000);
-  QTest::qWait(100);
-  QCOMPARE(updates.size(), std::size_t{3});
-  QCOMPARE(updates.back().visible, true);
-  QCOMPARE(updates.back().progress, 0.0);
+  marker.End(1, 4);
+  QTRY_VERIFY_WITH_TIMEOUT(!updates.empty() && updates.back().progress == 0.25,
+                           10000);
+  QCOMPARE(updates.size(), std::size_t{4});
+  QCOMPARE(updates[2].visible, true);
+  QCOMPARE(updates[2].progress, 0.0);
+  QCOMPARE(updates[3].visible, false);
 }
 
 KEYSEQ_UI_TEST_MAIN(TaskbarProgressTest)
