@@ -67,10 +67,10 @@ def main():
         box = a11y.alert(app)
         text = a11y.alert_text(box)
         # The key line stands in an isolate of its own (U+2068 ... U+2069).
-        a11y.check("'\u2068seven\u2069' is not a valid integer value." in text,
-                   "the alert says %r" % text)
+        message = "'\u2068seven\u2069' is not a valid integer value."
+        a11y.check(message in text, "the alert says %r" % text)
         # A screen reader reads each label: the message is in one.
-        a11y.check(text.count("'seven' is not a valid integer value.") == 1,
+        a11y.check(text.count(message) == 1,
                    "the alert's labels hold its message more than once: %r"
                    % text)
         a11y.check(box.name == "keyseq", "the alert is named %r" % box.name)
