@@ -3,6 +3,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cerrno>
+
 #include "platform/win32_text.h"
 
 namespace keyseq::cli {
@@ -11,6 +14,68 @@ namespace {
 
 HANDLE HandleOf(int fd) {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// The console whose mode EnableConsoleEscapes changed, and the mode it
+// had; the handle is set before `changed`, which the restore takes.
+HANDLE g_changed_console = nullptr;
+DWORD g_original_mode = 0;
+std::atomic<bool> g_changed{false};
+
+// A character a console does not show as itself: the C0 and C1 controls,
+// DEL, and the bidirectional controls, which reorder the line around them.
+bool Unshown(wchar_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
+         c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// `text` with what a console does not show escaped, as a key line's bytes
+// are (\t, \n, \r by name, else \xHH of each UTF-8 byte).
+std::wstring Shown(std::wstring_view text) {
+  std::wstring shown;
+  for (const wchar_t c : text) {
+    if (!Unshown(c)) {
+      shown += c;
+    } else if (c == L'\t') {
+      shown += L"\\t";
+    } else if (c == L'\n') {
+      shown += L"\\n";
+    } else if (c == L'\r') {
+      shown += L"\\r";
+    } else {
+      constexpr wchar_t kHex[] = L"0123456789abcdef";
+      for (const char byte : Utf8FromWide(std::wstring_view(&c, 1))) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += L"\\x";
+        shown += kHex[value >> 4];
+        shown += kHex[value & 0xF];
+      }
+    }
+  }
+  return shown;
+}
+
+// The code page that a program's redirected text is read in.
+UINT RedirectedCodePage() {
+  const UINT code_page = ::GetConsoleOutputCP();
+  return code_page != 0 ? code_page : ::GetOEMCP();
+}
+
+bool WriteBytes(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr)) {
+      const DWORD error = ::GetLastError();
+      errno = error == ERROR_DISK_FULL ? ENOSPC
+              : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ? EPIPE
+                                                                     : EIO;
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
 }
 
 }  // namespace
@@ -25,7 +90,21 @@ bool EnableConsoleEscapes(int fd) {
   DWORD mode = 0;
   if (!::GetConsoleMode(console, &mode)) return false;
   if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-  return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  if (!::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  if (!g_changed.load()) {
+    g_changed_console = console;
+    g_original_mode = mode;
+    g_changed.store(true);
+  }
+  return true;
+}
+
+void RestoreConsoleModes() {
+  if (g_changed.exchange(false)) {
+    ::SetConsoleMode(g_changed_console, g_original_mode);
+  }
 }
 
 std::size_t ConsoleColumns(int fd) {
@@ -39,6 +118,47 @@ bool ChangeFolder(const std::string& folder, std::string& cause) {
   if (::SetCurrentDirectoryW(WideFromUtf8(folder).c_str())) return true;
   cause = WindowsCause(::GetLastError());
   return false;
+}
+
+bool WriteText(int fd, std::wstring_view text) {
+  const HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  if (text.empty()) return true;
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    while (!text.empty()) {
+      DWORD written = 0;
+      if (!::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()),
+                           &written, nullptr) ||
+          written == 0) {
+        errno = EIO;
+        return false;
+      }
+      text.remove_prefix(written);
+    }
+    return true;
+  }
+  const UINT code_page = RedirectedCodePage();
+  const int size = static_cast<int>(text.size());
+  const int bytes = ::WideCharToMultiByte(code_page, 0, text.data(), size,
+                                          nullptr, 0, nullptr, nullptr);
+  std::string encoded(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(code_page, 0, text.data(), size, encoded.data(), bytes,
+                        nullptr, nullptr);
+  return WriteBytes(handle, encoded.data(), encoded.size());
+}
+
+bool WriteFolderErrorLine(int fd, const std::string& folder,
+                          const std::string& cause) {
+  std::wstring line = L"keyseq-cli: Cannot change to folder " +
+                      Shown(WideFromUtf8(folder)) + L": " +
+                      Shown(WideFromAnsi(cause));
+  if (line.back() != L'.') line += L'.';
+  line += L'\n';
+  return WriteText(fd, line);
 }
 
 }  // namespace keyseq::cli

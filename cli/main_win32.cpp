@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console_win32.h"
 #include "cli/run_cli.h"
 #include "platform/win32_text.h"
 
@@ -14,5 +15,7 @@ int wmain(int argc, wchar_t** argv) {
   for (const std::string& arg : args) pointers.push_back(arg.c_str());
   pointers.push_back(nullptr);
   // A closed standard output is a failed write on Windows, reported as such.
-  return keyseq::cli::RunCli(argc, pointers.data(), false);
+  const int status = keyseq::cli::RunCli(argc, pointers.data(), false);
+  keyseq::cli::RestoreConsoleModes();
+  return status;
 }

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -46,6 +47,16 @@ Options ParseOptions(int argc, const char* const* argv) {
 
   Options options;
   bool have_directory = false;
+#ifdef _WIN32
+  // "/?" asks a Windows program for its help, wherever it stands before
+  // "--".
+  for (int i = 1; i < count && std::string_view(args[i]) != "--"; ++i) {
+    if (std::string_view(args[i]) == "/?") {
+      options.action = Options::Action::kHelp;
+      return options;
+    }
+  }
+#endif
   optind = 0;  // a fresh scan, also for a second call
 #ifdef _WIN32
   opterr = 0;  // the words are glibc's, below
@@ -98,7 +109,11 @@ std::string HelpText() {
          "Options:\n"
          "  -C, --directory=DIR  work in DIR instead of the current folder\n"
          "  -q, --quiet          show no progress line\n"
+#ifdef _WIN32
+         "  -h, --help, /?       show this help and exit\n"
+#else
          "  -h, --help           show this help and exit\n"
+#endif
          "      --version        show the version and exit\n"
          "\n"
          "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
@@ -119,7 +134,11 @@ std::string HelpText() {
          "Errors:\n"
          "An error ends the run with one line on standard error, the system's\n"
          "reason after the message where there is one, for example\n"
+#ifdef _WIN32
+         "  keyseq-cli: Cannot open file KEY.TXT: The system cannot find the file specified.\n"
+#else
          "  keyseq-cli: Cannot open file KEY.TXT: No such file or directory.\n"
+#endif
          "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n"
          "The files before the failing one are complete. What the locale does not\n"
          "print in a key line is shown as \\t, \\n, \\r or \\xHH (ESC as \\x1b), a\n"
@@ -130,7 +149,7 @@ std::string HelpText() {
          "  1  an error, or standard output cannot take --help or --version\n"
          "  2  a usage error\n"
 #ifdef _WIN32
-         "  3221225786 (0xC000013A)  stopped by Ctrl+C or Ctrl+Break\n";
+         "  0xC000013A  stopped by Ctrl+C or Ctrl+Break (cmd shows -1073741510)\n";
 #else
          "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus its\n"
          "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";

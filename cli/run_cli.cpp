@@ -12,7 +12,6 @@
 
 #ifdef _WIN32
 #include "cli/console_win32.h"
-#include "platform/win32_text.h"
 #endif
 #include "cli/descriptor_writer.h"
 #include "cli/error_line.h"
@@ -76,17 +75,17 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
       break;
   }
 #ifdef _WIN32
-  // The folder comes in UTF-8 and is shown in the console's 8-bit text.
+  // The folder comes in UTF-8 and is named whole, as Windows writes it.
   std::string cause;
   if (!options.directory.empty() && !ChangeFolder(options.directory, cause)) {
-    WriteErrorLine(STDERR_FILENO,
-                   "Cannot change to folder " +
-                       AnsiFromWide(WideFromUtf8(options.directory)),
-                   cause);
+    WriteFolderErrorLine(STDERR_FILENO, options.directory, cause);
     return 1;
   }
   const bool terminal = IsConsole(STDERR_FILENO);
-  const bool escapes = terminal && EnableConsoleEscapes(STDERR_FILENO);
+  // Only a progress line needs the console's mode changed; main gives it
+  // back on every way out.
+  const bool escapes =
+      terminal && !options.quiet && EnableConsoleEscapes(STDERR_FILENO);
 #else
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
     const int error_number = errno;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "cli/console_win32.h"
 #include "cli/stop_signals.h"
 
 namespace keyseq::cli {
@@ -21,7 +22,12 @@ constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 std::atomic<int> g_stop_event{0};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    // The console closes, or the user logs off: the system ends the
+    // process once this returns, with the console as it was found.
+    RestoreConsoleModes();
+    return FALSE;
+  }
   // Event 0 (Ctrl+C) is noted as 1 more, so that 0 stays "none".
   g_stop_event.store(static_cast<int>(event) + 1);
   return TRUE;
@@ -38,6 +44,7 @@ int ReceivedStopSignal() { return g_stop_event.load(); }
 
 void DieOfReceivedStopSignal() {
   if (g_stop_event.load() == 0) return;
+  RestoreConsoleModes();
   ::ExitProcess(kInterruptedStatus);
 }
 
