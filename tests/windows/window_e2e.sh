@@ -5,7 +5,8 @@
 # manager, driven by xdotool as a user would: START and the title counting,
 # STOP late in a run (the file being built is written, no later one), the
 # error box of a missing KEY.TXT (an X window named by its caption, the
-# application title), closing while idle and closing during a run. The
+# application title), the error box of a 300-character key line within
+# the screen, closing while idle and closing during a run. The
 # files are compared with the Linux keyseq-cli's. A run is stopped early:
 # under Wine each event servicing is a round trip to the Wine server.
 # Exit 77 (skip) without Xvfb, openbox or xdotool.
@@ -14,7 +15,7 @@ set -euo pipefail
 wine_run=$1 keyseq_exe=$2 linux_cli=$3 key_file=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xwininfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -44,7 +45,9 @@ fail() {
   exit 1
 }
 
-start_x_session "$scratch"
+# The screen of the issue's box that ran off it.
+screen_width=1024 screen_height=768
+start_x_session "$scratch" "${screen_width}x$screen_height"
 
 # Starts keyseq.exe in `folder`; sets keyseq_pid.
 start_keyseq() {
@@ -177,5 +180,22 @@ click_stop "$form"
 expect_exit_within 60
 last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
 expect_files_up_to "$scratch/missing" "$last"
+
+echo "The error box of a long key line lies within the screen"
+mkdir "$scratch/long"
+{ printf 'x%.0s' $(seq 300); echo; } >"$scratch/long/KEY.TXT"
+start_keyseq "$scratch/long"
+form=$(window_named Form1 120)
+[ -n "$form" ] || fail "no window named Form1 appeared"
+click_start "$form"
+box=$(window_named keyseq 60)
+[ -n "$box" ] || fail "no error box named keyseq appeared"
+read -r left top width height < <(outer_geometry "$box")
+echo "  the box: $width x $height at $left,$top"
+((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
+  fail "the box ($width x $height at $left,$top) runs off the ${screen_width}x$screen_height screen"
+xdotool windowactivate --sync "$box" key Return
+xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+expect_exit_within 20
 
 echo "PASS"
