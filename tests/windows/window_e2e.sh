@@ -127,6 +127,17 @@ expect_exit_within() {
   fail "keyseq.exe did not exit"
 }
 
+# Starts keyseq.exe in `folder` and presses START, which must end in the
+# error box; sets form and box.
+start_with_error_box() {
+  start_keyseq "$1"
+  form=$(window_named Form1 120)
+  [ -n "$form" ] || fail "no window named Form1 appeared"
+  click_start "$form"
+  box=$(window_named keyseq 60)
+  [ -n "$box" ] || fail "no error box named keyseq appeared"
+}
+
 mkdir "$scratch/linux"
 cp "$key_file" "$scratch/linux/KEY.TXT"
 (cd "$scratch/linux" && "$linux_cli" -q)
@@ -149,12 +160,7 @@ expect_exit_within 20
 
 echo "The error box of a missing KEY.TXT"
 mkdir "$scratch/missing"
-start_keyseq "$scratch/missing"
-form=$(window_named Form1 120)
-[ -n "$form" ] || fail "no window named Form1 appeared"
-click_start "$form"
-box=$(window_named keyseq 60)
-[ -n "$box" ] || fail "no error box named keyseq appeared"
+start_with_error_box "$scratch/missing"
 [ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
 [ -z "$(ls "$scratch/missing")" ] || fail "files were written"
 xdotool windowactivate --sync "$box" key Return
@@ -184,12 +190,7 @@ expect_files_up_to "$scratch/missing" "$last"
 echo "The error box of a long key line lies within the screen"
 mkdir "$scratch/long"
 { printf 'x%.0s' $(seq 300); echo; } >"$scratch/long/KEY.TXT"
-start_keyseq "$scratch/long"
-form=$(window_named Form1 120)
-[ -n "$form" ] || fail "no window named Form1 appeared"
-click_start "$form"
-box=$(window_named keyseq 60)
-[ -n "$box" ] || fail "no error box named keyseq appeared"
+start_with_error_box "$scratch/long"
 read -r left top width height < <(outer_geometry "$box")
 echo "  the box: $width x $height at $left,$top"
 ((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
