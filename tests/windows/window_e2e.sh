@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # window_e2e.sh WINE_RUN KEYSEQ_EXE LINUX_CLI KEY_FILE
 #
-# keyseq.exe's window under Wine in a private X server with a window
-# manager, driven by xdotool as a user would: START and the title counting,
-# STOP late in a run (the file being built is written, no later one), the
-# error box of a missing KEY.TXT (an X window named by its caption, the
-# application title), the error box of a 300-character key line within
-# the screen, closing while idle and closing during a run. The
-# files are compared with the Linux keyseq-cli's. A run is stopped early:
-# under Wine each event servicing is a round trip to the Wine server.
+# keyseq.exe's window under Wine in a private X server (1024x768) with a
+# window manager, driven by xdotool as a user would: its icon, START and
+# the title counting, STOP late in a run (the file being built is written,
+# no later one), the error box of a missing KEY.TXT (an X window named by
+# its caption, the application title), closing while idle and closing
+# during a run, and the error box of a 300-character key line within the
+# screen. The files are compared with the Linux keyseq-cli's. A run is
+# stopped early, to keep the test short.
 # Exit 77 (skip) without Xvfb, openbox or xdotool.
 set -euo pipefail
 
@@ -148,6 +148,10 @@ cp "$key_file" "$scratch/run/KEY.TXT"
 start_keyseq "$scratch/run"
 form=$(window_named Form1 120)
 [ -n "$form" ] || fail "no window named Form1 appeared"
+# The window shows MAINICON: Wine hands its sizes to the window manager;
+# without it Wine gives one 32-pixel icon of its own.
+icons=$(xprop -id "$form" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are '$icons'"
 click_start "$form"
 wait_for_title_at_least "$form" 50 60
 first=$(title_of "$form")
