@@ -24,8 +24,8 @@ for tool in Xvfb openbox xdotool wine; do
 done
 [[ -f $window_exe && -f $cli_exe ]] || { echo "build $window_exe and $cli_exe first" >&2; exit 1; }
 
-# shellcheck source=../ui/e2e/x_session.sh
-source "$repo/ui/e2e/x_session.sh"
+# shellcheck source=../tests/e2e/lib/x_session.sh
+source "$repo/tests/e2e/lib/x_session.sh"
 user=${KEYSEQ_WINE_USER:-nobody}
 own_prefix=""
 if [[ -z ${KEYSEQ_WINEPREFIX:-} ]]; then

@@ -2,12 +2,12 @@
 
 #include <getopt.h>
 
-#include <string_view>
+#include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include "cli/getopt_words_win32.h"
-#endif
+#include "cli/getopt_words.h"
+#include "cli/help_words.h"
+#include "cli/stop_signals.h"
 
 #ifndef KEYSEQ_VERSION
 #define KEYSEQ_VERSION "unknown"
@@ -47,22 +47,14 @@ Options ParseOptions(int argc, const char* const* argv) {
 
   Options options;
   bool have_directory = false;
-#ifdef _WIN32
-  // "/?" asks a Windows program for its help, wherever it stands before
-  // "--".
-  for (int i = 1; i < count && std::string_view(args[i]) != "--"; ++i) {
-    if (std::string_view(args[i]) == "/?") {
+  for (int i = 1; i < count && std::string(args[i]) != "--"; ++i) {
+    if (IsSystemHelpRequest(args[i])) {
       options.action = Options::Action::kHelp;
       return options;
     }
   }
-#endif
   optind = 0;  // a fresh scan, also for a second call
-#ifdef _WIN32
-  opterr = 0;  // the words are glibc's, below
-#else
-  opterr = 1;
-#endif
+  PrepareGetoptReports();
   int code;
   while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
     switch (code) {
@@ -82,11 +74,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.action = Options::Action::kVersion;
         return options;
       default:
-#ifdef _WIN32
         return UsageError(GetoptProblem(args.data(), count, "C:qh", kLongOptions));
-#else
-        return UsageError("");
-#endif
     }
   }
   if (optind < count) {
@@ -109,36 +97,19 @@ std::string HelpText() {
          "Options:\n"
          "  -C, --directory=DIR  work in DIR instead of the current folder\n"
          "  -q, --quiet          show no progress line\n"
-#ifdef _WIN32
-         "  -h, --help, /?       show this help and exit\n"
-#else
-         "  -h, --help           show this help and exit\n"
-#endif
+         + std::string(HelpOptionLine()) +
          "      --version        show the version and exit\n"
          "\n"
          "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
          "keyseq-cli takes no other arguments.\n"
          "\n"
-         "Stopping:\n"
-#ifdef _WIN32
-         "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
-         "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"
-         "that a calling batch file or script sees the interruption.\n"
-#else
-         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file being\n"
-         "built is written; keyseq-cli then ends by that signal, so that a\n"
-         "calling shell or script stops too. A stop signal that was ignored when\n"
-         "keyseq-cli started (nohup, a background job) stays ignored.\n"
-#endif
+         "Stopping:\n" +
+         std::string(StopHelp()) +
          "\n"
          "Errors:\n"
          "An error ends the run with one line on standard error, the system's\n"
          "reason after the message where there is one, for example\n"
-#ifdef _WIN32
-         "  keyseq-cli: Cannot open file KEY.TXT: The system cannot find the file specified.\n"
-#else
-         "  keyseq-cli: Cannot open file KEY.TXT: No such file or directory.\n"
-#endif
+         "  keyseq-cli: Cannot open file KEY.TXT: " + std::string(MissingFileCause()) + ".\n"
          "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n"
          "The files before the failing one are complete. What the locale does not\n"
          "print in a key line is shown as \\t, \\n, \\r or \\xHH (ESC as \\x1b), a\n"
@@ -147,13 +118,8 @@ std::string HelpText() {
          "Exit status:\n"
          "  0  all 32768 files are written\n"
          "  1  an error, or standard output cannot take --help or --version\n"
-         "  2  a usage error\n"
-#ifdef _WIN32
-         "  0xC000013A  stopped by Ctrl+C or Ctrl+Break (cmd shows -1073741510)\n";
-#else
-         "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus its\n"
-         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
-#endif
+         "  2  a usage error\n" +
+         std::string(StoppedStatusHelp());
 }
 
 std::string VersionText() {

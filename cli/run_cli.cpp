@@ -4,20 +4,17 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include "cli/console_win32.h"
-#endif
 #include "cli/descriptor_writer.h"
 #include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "cli/terminal_host.h"
 #include "generator/generation_run.h"
 #include "generator/key_table.h"
@@ -55,11 +52,8 @@ int RefuseUsage(std::string_view problem) {
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
-  // A reader that went away makes a write fail with EPIPE, not end the
-  // process, so every failed write is reported and ends with exit 1.
-#ifdef SIGPIPE
-  ::signal(SIGPIPE, SIG_IGN);
-#endif
+  // Every failed write is reported and ends with exit 1.
+  ReportBrokenPipes();
   // The terminal's character set decides which characters of a key line
   // are shown as they are; the messages stay in the program's own words.
   std::setlocale(LC_CTYPE, "");
@@ -74,28 +68,16 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
     case Options::Action::kRun:
       break;
   }
-#ifdef _WIN32
-  // The folder comes in UTF-8 and is named whole, as Windows writes it.
   std::string cause;
   if (!options.directory.empty() && !ChangeFolder(options.directory, cause)) {
     WriteFolderErrorLine(STDERR_FILENO, options.directory, cause);
     return 1;
   }
-  const bool terminal = IsConsole(STDERR_FILENO);
-  // Only a progress line needs the console's mode changed; main gives it
-  // back on every way out.
+  const bool terminal = IsTerminal(STDERR_FILENO);
+  // Only a progress line asks for escapes, which may change the terminal's
+  // mode until RestoreTerminal below.
   const bool escapes =
-      terminal && !options.quiet && EnableConsoleEscapes(STDERR_FILENO);
-#else
-  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    const int error_number = errno;
-    WriteErrorLine(STDERR_FILENO, "Cannot change to folder " + options.directory,
-                   SystemCause(error_number));
-    return 1;
-  }
-  const bool terminal = ::isatty(STDERR_FILENO);
-  const bool escapes = ProgressLine::TakesEscapes(std::getenv("TERM"));
-#endif
+      terminal && !options.quiet && TerminalTakesEscapes(STDERR_FILENO);
 
   CatchStopSignals();
   std::unique_ptr<ProgressLine> progress;
@@ -116,6 +98,7 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
     status = 1;
   }
   host.ClearProgress();
+  RestoreTerminal();
   DieOfReceivedStopSignal();
   return status;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# window_e2e.sh WINE_RUN KEYSEQ_EXE LINUX_CLI KEY_FILE
+# window_e2e.sh WINE_RUN KEYSEQ_EXE LINUX_CLI KEY_FILE [CASE]
 #
 # keyseq.exe's window under Wine in a private X server (1024x768) with a
 # window manager, driven by xdotool as a user would: its icon, START and
@@ -26,8 +26,8 @@ if [ ! -x "$linux_cli" ]; then
   exit 77
 fi
 
-# shellcheck source=../../ui/e2e/x_session.sh
-source "$here/../../ui/e2e/x_session.sh"
+# shellcheck source=../e2e/lib/x_session.sh
+source "$here/../e2e/lib/x_session.sh"
 
 user=${KEYSEQ_WINE_USER:-nobody}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-window-e2e.XXXXXX")
@@ -45,7 +45,7 @@ fail() {
   exit 1
 }
 
-# The screen of the issue's box that ran off it.
+# The screen of the box that once ran off it.
 screen_width=1024 screen_height=768
 start_x_session "$scratch" "${screen_width}x$screen_height"
 
@@ -142,65 +142,84 @@ mkdir "$scratch/linux"
 cp "$key_file" "$scratch/linux/KEY.TXT"
 (cd "$scratch/linux" && "$linux_cli" -q)
 
-echo "START, the title counting, STOP late in a run, closing while idle"
-mkdir "$scratch/run"
-cp "$key_file" "$scratch/run/KEY.TXT"
-start_keyseq "$scratch/run"
-form=$(window_named Form1 120)
-[ -n "$form" ] || fail "no window named Form1 appeared"
-# The window shows MAINICON: Wine hands its sizes to the window manager;
-# without it Wine gives one 32-pixel icon of its own.
-icons=$(xprop -id "$form" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
-[ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are '$icons'"
-click_start "$form"
-wait_for_title_at_least "$form" 50 60
-first=$(title_of "$form")
-wait_for_title_at_least "$form" $((first + 200)) 120
-click_stop "$form"
-stopped=$(settled_title "$form")
-expect_files_up_to "$scratch/run" "$stopped"
-xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-expect_exit_within 20
+case_start_stop() {
+  echo "START, the title counting, STOP late in a run, closing while idle"
+  mkdir "$scratch/run"
+  cp "$key_file" "$scratch/run/KEY.TXT"
+  start_keyseq "$scratch/run"
+  form=$(window_named Form1 120)
+  [ -n "$form" ] || fail "no window named Form1 appeared"
+  # The window shows MAINICON: Wine hands its sizes to the window manager;
+  # without it Wine gives one 32-pixel icon of its own.
+  icons=$(xprop -id "$form" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
+  [ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are '$icons'"
+  click_start "$form"
+  wait_for_title_at_least "$form" 50 60
+  first=$(title_of "$form")
+  wait_for_title_at_least "$form" $((first + 200)) 120
+  click_stop "$form"
+  stopped=$(settled_title "$form")
+  expect_files_up_to "$scratch/run" "$stopped"
+  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  expect_exit_within 20
+}
 
-echo "The error box of a missing KEY.TXT"
-mkdir "$scratch/missing"
-start_with_error_box "$scratch/missing"
-[ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
-[ -z "$(ls "$scratch/missing")" ] || fail "files were written"
-xdotool windowactivate --sync "$box" key Return
-for _ in $(seq 50); do
-  [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] && break
-  sleep 0.2
+# The error box, then on the same window a run closed while it goes on.
+case_error_box_then_close_during_run() {
+  echo "The error box of a missing KEY.TXT"
+  mkdir "$scratch/missing"
+  start_with_error_box "$scratch/missing"
+  [ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
+  [ -z "$(ls "$scratch/missing")" ] || fail "files were written"
+  xdotool windowactivate --sync "$box" key Return
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] ||
+    fail "the error box stayed after OK"
+  kill -0 "$keyseq_pid" || fail "keyseq.exe ended with the error box"
+
+  echo "Closing during a run: the run goes on, STOP ends it, keyseq exits"
+  cp "$key_file" "$scratch/missing/KEY.TXT"
+  chown "$user" "$scratch/missing/KEY.TXT" 2>/dev/null || true
+  click_start "$form"
+  wait_for_title_at_least "$form" 20 60
+  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  sleep 1
+  kill -0 "$keyseq_pid" 2>/dev/null || fail "keyseq.exe ended in the middle of a run"
+  before=$(title_of "$form")
+  wait_for_title_at_least "$form" $((before + 20)) 60
+  click_stop "$form"
+  expect_exit_within 60
+  last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
+  expect_files_up_to "$scratch/missing" "$last"
+}
+
+case_long_key_line_box() {
+  echo "The error box of a long key line lies within the screen"
+  mkdir "$scratch/long"
+  { printf 'x%.0s' $(seq 300); echo; } >"$scratch/long/KEY.TXT"
+  start_with_error_box "$scratch/long"
+  read -r left top width height < <(outer_geometry "$box")
+  echo "  the box: $width x $height at $left,$top"
+  ((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
+    fail "the box ($width x $height at $left,$top) runs off the ${screen_width}x$screen_height screen"
+  xdotool windowactivate --sync "$box" key Return
+  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  expect_exit_within 20
+}
+
+# The cases, each its own CTest entry windows.window.e2e.NAME:
+# tests/windows/CMakeLists.txt reads their names from the case_NAME
+# functions above. With a CASE, that case alone; without, each in turn.
+if (($# > 4)); then
+  declare -F "case_$5" >/dev/null || fail "no case '$5' in $0"
+  cases=("$5")
+else
+  mapfile -t cases < <(sed -n 's/^case_\([a-z_]*\)() {$/\1/p' "$0")
+fi
+for name in "${cases[@]}"; do
+  "case_$name"
 done
-[ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] ||
-  fail "the error box stayed after OK"
-kill -0 "$keyseq_pid" || fail "keyseq.exe ended with the error box"
-
-echo "Closing during a run: the run goes on, STOP ends it, keyseq exits"
-cp "$key_file" "$scratch/missing/KEY.TXT"
-chown "$user" "$scratch/missing/KEY.TXT" 2>/dev/null || true
-click_start "$form"
-wait_for_title_at_least "$form" 20 60
-xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-sleep 1
-kill -0 "$keyseq_pid" 2>/dev/null || fail "keyseq.exe ended in the middle of a run"
-before=$(title_of "$form")
-wait_for_title_at_least "$form" $((before + 20)) 60
-click_stop "$form"
-expect_exit_within 60
-last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
-expect_files_up_to "$scratch/missing" "$last"
-
-echo "The error box of a long key line lies within the screen"
-mkdir "$scratch/long"
-{ printf 'x%.0s' $(seq 300); echo; } >"$scratch/long/KEY.TXT"
-start_with_error_box "$scratch/long"
-read -r left top width height < <(outer_geometry "$box")
-echo "  the box: $width x $height at $left,$top"
-((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
-  fail "the box ($width x $height at $left,$top) runs off the ${screen_width}x$screen_height screen"
-xdotool windowactivate --sync "$box" key Return
-xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-expect_exit_within 20
-
 echo "PASS"
