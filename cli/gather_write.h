@@ -15,9 +15,10 @@ struct Piece {
 /// the system, the gathering write that DescriptorWriter is built on: POSIX
 /// writev, or on Windows one WriteFile of the pieces joined. Returns the
 /// bytes written, which may be fewer than given, or -1 with errno set. On
-/// Windows, text bound for a console is taken as ANSI code page text and
-/// shown through the console's wide API, so that 8-bit text reads as it
-/// does in a window; a console takes it whole or not at all.
+/// Windows the text is ANSI code page text, written whole or not at all as
+/// WriteConsoleText writes it: through a console's wide API, so that 8-bit
+/// text reads as it does in a window, and to a file or a pipe in the code
+/// page its reader expects.
 long GatherWrite(int fd, const Piece* pieces, std::size_t count);
 
 }  // namespace keyseq::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/getopt_words.h"
+#include "cli/help_words.h"
 #include "cli/stop_signals.h"
 
 #ifndef KEYSEQ_VERSION
@@ -46,6 +47,12 @@ Options ParseOptions(int argc, const char* const* argv) {
 
   Options options;
   bool have_directory = false;
+  for (int i = 1; i < count && std::string(args[i]) != "--"; ++i) {
+    if (IsSystemHelpRequest(args[i])) {
+      options.action = Options::Action::kHelp;
+      return options;
+    }
+  }
   optind = 0;  // a fresh scan, also for a second call
   GetoptReports reports;
   int code;
@@ -90,7 +97,7 @@ std::string HelpText() {
          "Options:\n"
          "  -C, --directory=DIR  work in DIR instead of the current folder\n"
          "  -q, --quiet          show no progress line\n"
-         "  -h, --help           show this help and exit\n"
+         + std::string(HelpOptionLine()) +
          "      --version        show the version and exit\n"
          "\n"
          "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
@@ -102,7 +109,7 @@ std::string HelpText() {
          "Errors:\n"
          "An error ends the run with one line on standard error, the system's\n"
          "reason after the message where there is one, for example\n"
-         "  keyseq-cli: Cannot open file KEY.TXT: No such file or directory.\n"
+         "  keyseq-cli: Cannot open file KEY.TXT: " + std::string(MissingFileCause()) + ".\n"
          "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n"
          "The files before the failing one are complete. What the locale does not\n"
          "print in a key line, and the format characters that would hide or\n"

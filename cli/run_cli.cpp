@@ -67,13 +67,14 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
   }
   std::string cause;
   if (!options.directory.empty() && !ChangeFolder(options.directory, cause)) {
-    WriteErrorLine(STDERR_FILENO,
-                   "Cannot change to folder " + ShownFolderName(options.directory),
-                   cause);
+    WriteFolderErrorLine(STDERR_FILENO, options.directory, cause);
     return 1;
   }
   const bool terminal = IsTerminal(STDERR_FILENO);
-  const bool escapes = terminal && TerminalTakesEscapes(STDERR_FILENO);
+  // Only a progress line asks for escapes, which may change the terminal's
+  // mode until RestoreTerminal below.
+  const bool escapes =
+      terminal && !options.quiet && TerminalTakesEscapes(STDERR_FILENO);
 
   CatchStopSignals();
   std::unique_ptr<ProgressLine> progress;
@@ -93,6 +94,7 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
     status = 1;
   }
   host.ClearProgress();
+  RestoreTerminal();
   DieOfReceivedStopSignal();
   return status;
 }

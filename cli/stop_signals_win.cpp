@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "cli/terminal.h"
 #include "cli/stop_signals.h"
 
 namespace keyseq::cli {
@@ -21,7 +22,12 @@ constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 std::atomic<int> g_stop_event{0};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    // The console closes, or the user logs off: the system ends the
+    // process once this returns, with the console as it was found.
+    RestoreTerminal();
+    return FALSE;
+  }
   // Event 0 (Ctrl+C) is noted as 1 more, so that 0 stays "none".
   g_stop_event.store(static_cast<int>(event) + 1);
   return TRUE;
@@ -48,7 +54,7 @@ std::string_view StopHelp() {
 }
 
 std::string_view StoppedStatusHelp() {
-  return "  3221225786 (0xC000013A)  stopped by Ctrl+C or Ctrl+Break\n";
+  return "  0xC000013A  stopped by Ctrl+C or Ctrl+Break (cmd shows -1073741510)\n";
 }
 
 }  // namespace keyseq::cli

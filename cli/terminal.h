@@ -22,8 +22,13 @@ bool IsTerminal(int fd);
 /// True when the terminal of `fd` takes the escapes that redraw a line: on
 /// POSIX as TERM names it (ProgressLine::TakesEscapes); on Windows when the
 /// console agrees to take virtual terminal sequences (Windows 10 and
-/// later), which it is then asked to.
+/// later), which it is then asked to, until RestoreTerminal.
 bool TerminalTakesEscapes(int fd);
+
+/// Gives the terminal back the mode TerminalTakesEscapes changed, if it
+/// changed one (only a Windows console's is); every way out of keyseq-cli
+/// calls it. Safe from any thread and more than once.
+void RestoreTerminal();
 
 /// The width in columns of the terminal of `fd`; 0 when unknown.
 std::size_t TerminalColumns(int fd);
@@ -37,10 +42,17 @@ bool InTerminalForeground(int fd);
 /// Returns false with the system's words in `cause` when it cannot be.
 bool ChangeFolder(const std::string& folder, std::string& cause);
 
-/// `folder`, as given on the command line, as a message shows it: as it
-/// is on POSIX; on Windows, where it comes in UTF-8, in the console's
-/// 8-bit text.
-std::string ShownFolderName(const std::string& folder);
+/// Writes the error line of a folder, as given on the command line, that
+/// cannot be entered: "Cannot change to folder FOLDER" with `cause`, as
+/// WriteErrorLine writes it. On Windows, where it comes in UTF-8, the
+/// folder is named as Windows writes it: every character and its
+/// backslashes as they are, only what a console does not show as itself
+/// (controls, the bidirectional controls) escaped as \t, \n, \r or \xHH
+/// of its UTF-8 bytes, as a key line's are; the line is wide text
+/// (WriteConsoleText). Returns false with errno set when it could not be
+/// written.
+bool WriteFolderErrorLine(int fd, const std::string& folder,
+                          const std::string& cause);
 
 }  // namespace keyseq::cli
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "cli/error_line.h"
 #include "cli/progress.h"
 #include "platform/exceptions.h"
 
@@ -39,6 +40,11 @@ bool ChangeFolder(const std::string& folder, std::string& cause) {
   return false;
 }
 
-std::string ShownFolderName(const std::string& folder) { return folder; }
+void RestoreTerminal() {}
+
+bool WriteFolderErrorLine(int fd, const std::string& folder,
+                          const std::string& cause) {
+  return WriteErrorLine(fd, "Cannot change to folder " + folder, cause);
+}
 
 }  // namespace keyseq::cli

@@ -3,6 +3,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
+
+#include "cli/console_text_win.h"
 #include "platform/text_win.h"
 
 namespace keyseq::cli {
@@ -11,6 +14,46 @@ namespace {
 
 HANDLE HandleOf(int fd) {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// The console whose mode TerminalTakesEscapes changed, and the mode it
+// had; the handle is set before `changed`, which the restore takes.
+HANDLE g_changed_console = nullptr;
+DWORD g_original_mode = 0;
+std::atomic<bool> g_changed{false};
+
+// A character a console does not show as itself: the C0 and C1 controls,
+// DEL, and the bidirectional controls, which reorder the line around them.
+bool Unshown(wchar_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
+         c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// `text` with what a console does not show escaped, as a key line's bytes
+// are (\t, \n, \r by name, else \xHH of each UTF-8 byte).
+std::wstring Shown(std::wstring_view text) {
+  std::wstring shown;
+  for (const wchar_t c : text) {
+    if (!Unshown(c)) {
+      shown += c;
+    } else if (c == L'\t') {
+      shown += L"\\t";
+    } else if (c == L'\n') {
+      shown += L"\\n";
+    } else if (c == L'\r') {
+      shown += L"\\r";
+    } else {
+      constexpr wchar_t kHex[] = L"0123456789abcdef";
+      for (const char byte : Utf8FromWide(std::wstring_view(&c, 1))) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += L"\\x";
+        shown += kHex[value >> 4];
+        shown += kHex[value & 0xF];
+      }
+    }
+  }
+  return shown;
 }
 
 }  // namespace
@@ -27,7 +70,21 @@ bool TerminalTakesEscapes(int fd) {
   DWORD mode = 0;
   if (!::GetConsoleMode(console, &mode)) return false;
   if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-  return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  if (!::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  if (!g_changed.load()) {
+    g_changed_console = console;
+    g_original_mode = mode;
+    g_changed.store(true);
+  }
+  return true;
+}
+
+void RestoreTerminal() {
+  if (g_changed.exchange(false)) {
+    ::SetConsoleMode(g_changed_console, g_original_mode);
+  }
 }
 
 std::size_t TerminalColumns(int fd) {
@@ -45,8 +102,14 @@ bool ChangeFolder(const std::string& folder, std::string& cause) {
   return false;
 }
 
-std::string ShownFolderName(const std::string& folder) {
-  return AnsiFromWide(WideFromUtf8(folder));
+bool WriteFolderErrorLine(int fd, const std::string& folder,
+                          const std::string& cause) {
+  std::wstring line = L"keyseq-cli: Cannot change to folder " +
+                      Shown(WideFromUtf8(folder)) + L": " +
+                      Shown(WideFromAnsi(cause));
+  if (line.back() != L'.') line += L'.';
+  line += L'\n';
+  return WriteConsoleText(fd, line);
 }
 
 }  // namespace keyseq::cli

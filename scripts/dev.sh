@@ -41,9 +41,11 @@ test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbu
 package_packages=(build-essential debhelper dpkg-dev pkgconf file lintian desktop-file-utils
                   xdg-utils man-db)
 # And for the Windows build and its tests under Wine: the mingw-w64 compilers
-# (posix thread model), GoogleTest's sources, Wine, zip.
+# (posix thread model), GoogleTest's sources, Wine, zip, icoutils (the
+# icon made and the resources read back), xmllint (the manifest read) and
+# unzip (the zip read back).
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
-                  wine wine64 zip)
+                  wine wine64 zip unzip icoutils libxml2-utils)
 
 install_missing() {
   local missing=()

@@ -4,6 +4,7 @@
 
 #include "platform/conversions.h"
 #include "win/application.h"
+#include "win/screen_dpi.h"
 
 TForm1* Form1 = nullptr;
 keyseq::KeyTableEntries KeyTable{};
@@ -17,8 +18,24 @@ constexpr wchar_t kClassName[] = L"TForm1";
 constexpr int kButton1Id = 1;
 constexpr int kButton2Id = 2;
 
-// The form's place and outer size, in pixels at 96 pixels per inch.
+// The form's place and outer size, in pixels at 96 pixels per inch. The
+// place is kept at every scale, the sizes are scaled.
 constexpr RECT kDesignedBounds{433, 539, 433 + 119, 539 + 124};
+
+// A button's place and size on the form, at 96 pixels per inch.
+struct ButtonBounds {
+  int left, top, width, height;
+};
+constexpr ButtonBounds kButton1Bounds{16, 16, 73, 25};
+constexpr ButtonBounds kButton2Bounds{16, 56, 75, 25};
+
+// The designed bounds with their size scaled to `dpi`.
+RECT DesignedBoundsAt(UINT dpi) {
+  using keyseq::win::Scaled;
+  return {kDesignedBounds.left, kDesignedBounds.top,
+          kDesignedBounds.left + Scaled(119, dpi),
+          kDesignedBounds.top + Scaled(124, dpi)};
+}
 
 // `bounds` moved, keeping its size, so that it lies on the work area of the
 // monitor nearest to it, as far as it fits there.
@@ -40,14 +57,19 @@ RECT OntoWorkArea(RECT bounds) {
   return {left, top, left + width, top + height};
 }
 
-HWND MakeButton(HWND parent, const wchar_t* caption, int id, int left, int top,
-                int width, int height, HFONT font) {
-  HWND button = ::CreateWindowExW(
+HWND MakeButton(HWND parent, const wchar_t* caption, int id) {
+  return ::CreateWindowExW(
       0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-      left, top, width, height, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-  ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return button;
+      0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      nullptr, nullptr);
+}
+
+void PlaceButton(HWND button, const ButtonBounds& bounds, UINT dpi, HFONT font) {
+  using keyseq::win::Scaled;
+  ::SetWindowPos(button, nullptr, Scaled(bounds.left, dpi),
+                 Scaled(bounds.top, dpi), Scaled(bounds.width, dpi),
+                 Scaled(bounds.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 }  // namespace
@@ -60,34 +82,56 @@ TForm1::TForm1() {
   window_class.hInstance = instance;
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.hIcon = ::LoadIconW(instance, L"MAINICON");
+  window_class.hIconSm = static_cast<HICON>(::LoadImageW(
+      instance, L"MAINICON", IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+      ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kClassName;
   ::RegisterClassExW(&window_class);
 
-  const RECT bounds = OntoWorkArea(kDesignedBounds);
+  // The manifest makes the program aware of each monitor's scale, so the
+  // form is drawn sharp at the scale of the monitor it is on.
+  UINT dpi = keyseq::win::DpiAt(kDesignedBounds);
+  RECT bounds = OntoWorkArea(DesignedBoundsAt(dpi));
   Handle = ::CreateWindowExW(0, kClassName, L"Form1", WS_OVERLAPPEDWINDOW,
                              bounds.left, bounds.top,
                              bounds.right - bounds.left,
                              bounds.bottom - bounds.top, nullptr, nullptr,
                              instance, this);
-  // Height -11: 8 points at 96 pixels per inch. The system puts its own
-  // substitute in where the font is missing.
-  font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  // Moved onto another monitor's work area, it takes that monitor's scale.
+  if (const UINT shown_at = keyseq::win::DpiOf(Handle); shown_at != dpi) {
+    dpi = shown_at;
+    bounds = OntoWorkArea(DesignedBoundsAt(dpi));
+    ::SetWindowPos(Handle, nullptr, bounds.left, bounds.top,
+                   bounds.right - bounds.left, bounds.bottom - bounds.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Memo1.Handle = ::CreateWindowExW(
       WS_EX_CLIENTEDGE, L"EDIT", L"Memo1",
       WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 185, 97, Handle,
       nullptr, instance, nullptr);
   Memo1.Lines.Append("Memo1");
-  Button1 = MakeButton(Handle, L"START", kButton1Id, 16, 16, 73, 25, font_);
-  Button2 = MakeButton(Handle, L"STOP", kButton2Id, 16, 56, 75, 25, font_);
+  Button1 = MakeButton(Handle, L"START", kButton1Id);
+  Button2 = MakeButton(Handle, L"STOP", kButton2Id);
+  ScaleTo(dpi);
 }
 
 TForm1::~TForm1() {
   if (::IsWindow(Handle)) ::DestroyWindow(Handle);
   if (font_ != nullptr) ::DeleteObject(font_);
+}
+
+void TForm1::ScaleTo(UINT dpi) {
+  // 8 points: 11 pixels at 96 pixels per inch. The system puts its own
+  // substitute in where the font is missing.
+  const HFONT font = ::CreateFontW(
+      -keyseq::win::Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  PlaceButton(Button1, kButton1Bounds, dpi, font);
+  PlaceButton(Button2, kButton2Bounds, dpi, font);
+  if (font_ != nullptr) ::DeleteObject(font_);
+  font_ = font;
 }
 
 void TForm1::Show() {
@@ -131,6 +175,19 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message,
     case WM_CLOSE:
       Application::Instance().RequestClose();
       return 0;
+    case WM_DPICHANGED:
+      // Moved onto a monitor of another scale: the system's suggested
+      // bounds keep the form's size in its units.
+      if (Form1 != nullptr && window == Form1->Handle) {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left,
+                       suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        Form1->ScaleTo(LOWORD(wparam));
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       ::PostQuitMessage(0);
       return 0;

@@ -21,7 +21,8 @@ struct TMemo {
 /// The main window as its form describes it: outer 119 by 124 at 433,539
 /// (moved onto the work area where it does not fit there), caption "Form1",
 /// the button face as background, "MS Sans Serif" 8 points, sizeable with
-/// minimise and maximise boxes; the hidden Memo1, START (Button1) at 16,16
+/// minimise and maximise boxes; all sizes scaled by the monitor's pixels
+/// per inch against 96; the hidden Memo1, START (Button1) at 16,16
 /// 73 by 25 and STOP (Button2) at 16,56 75 by 25. Clicks reach the handlers
 /// through the application's dispatch, which shows an error that ends one.
 class TForm1 {
@@ -50,6 +51,9 @@ class TForm1 {
   keyseq::win::TaskbarProgress Taskbar;
 
  private:
+  // Sizes the buttons and the font for `dpi` pixels per inch.
+  void ScaleTo(UINT dpi);
+
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message,
                                           WPARAM wparam, LPARAM lparam);
   HFONT font_ = nullptr;

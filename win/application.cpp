@@ -50,8 +50,13 @@ void Application::DispatchOne(MSG& message) {
   ::DispatchMessageW(&message);
 }
 
-void Application::ProcessMessages() {
-  if (title_waiting_) ShowWaitingTitle();
+void Application::ProcessMessages() { ProcessMessagesAt(Clock::now()); }
+
+void Application::ProcessMessagesAt(Clock::time_point now) {
+  if (title_waiting_) ShowWaitingTitle(now);
+  if (looked_ && now - looked_at_ < kQueueLookInterval) return;
+  looked_ = true;
+  looked_at_ = now;
   // One look at the queue's status when nothing waits: cheaper than
   // PeekMessage, which would also deliver sent messages and timers.
   if (HIWORD(::GetQueueStatus(kAllInput)) == 0) return;
@@ -70,11 +75,10 @@ void Application::ProcessMessages() {
 void Application::SetWindowTitle(std::string_view title) {
   waiting_title_.assign(title);
   title_waiting_ = true;
-  ShowWaitingTitle();
+  ShowWaitingTitle(Clock::now());
 }
 
-void Application::ShowWaitingTitle() {
-  const auto now = std::chrono::steady_clock::now();
+void Application::ShowWaitingTitle(Clock::time_point now) {
   if (now - title_shown_at_ < kTitleInterval) return;
   FlushWindowTitle();
   title_shown_at_ = now;

@@ -23,6 +23,16 @@ class Application {
   /// often as a display shows it.
   static constexpr std::chrono::nanoseconds kTitleInterval{16'666'667};
 
+  /// How long at most the servicing goes without looking at the message
+  /// queue. A look is a call into the kernel on Windows and a round trip
+  /// to the Wine server under Wine, a thousand times a line's work, while
+  /// the clock that paces it is read in user mode; so an event that
+  /// arrives during a run is dispatched at the latest by the first
+  /// servicing this long after it arrived.
+  static constexpr std::chrono::nanoseconds kQueueLookInterval{1'000'000};
+
+  using Clock = std::chrono::steady_clock;
+
   /// The one application; made by main().
   Application();
   Application(const Application&) = delete;
@@ -45,9 +55,15 @@ class Application {
   /// status.
   int Run();
 
-  /// Dispatches every message waiting now and returns without waiting for
-  /// new ones. When nothing waits it returns after one look at the queue.
+  /// The run's event servicing, at the clock's time: ProcessMessagesAt(
+  /// Clock::now()).
   void ProcessMessages();
+
+  /// The servicing at time `now` (never earlier than the last one's): when
+  /// the last look at the queue is kQueueLookInterval or longer ago, looks
+  /// at it and dispatches every message waiting, returning without waiting
+  /// for new ones; otherwise returns at once. The first servicing looks.
+  void ProcessMessagesAt(Clock::time_point now);
 
   /// Makes `title`, ANSI code page text, the main window's title. The
   /// window system sees it at once when the last title it saw is older
@@ -73,7 +89,7 @@ class Application {
   // Hands `message` to its window, through the dialog manager so that the
   // keyboard moves the focus between the buttons.
   void DispatchOne(MSG& message);
-  void ShowWaitingTitle();
+  void ShowWaitingTitle(Clock::time_point now);
 
   std::wstring title_;
   HWND main_window_ = nullptr;
@@ -81,7 +97,9 @@ class Application {
   bool close_requested_ = false;
   std::string waiting_title_;
   bool title_waiting_ = false;
-  std::chrono::steady_clock::time_point title_shown_at_{};
+  Clock::time_point title_shown_at_{};
+  bool looked_ = false;
+  Clock::time_point looked_at_{};
 };
 
 }  // namespace keyseq::win

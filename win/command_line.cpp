@@ -74,8 +74,9 @@ std::optional<int> TakeCommandLine(const Application& application) {
   }
   std::string cause;
   if (!EnterFolderOf(arg, cause)) {
+    // The folder as it was given, every character of it.
     Tell(application,
-         WideFromAnsi(WithFullStop("Cannot open " + AnsiFromWide(arg) + ": " + cause)),
+         L"Cannot open " + arg + L": " + WideFromAnsi(WithFullStop(cause)),
          MB_ICONERROR);
     return 1;
   }

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace keyseq::win {
 
@@ -17,8 +19,19 @@ std::wstring ErrorBoxText(const std::exception& error);
 /// How much of a key line the box shows.
 inline constexpr std::size_t kShownLineCharacters = 200;
 
+/// `text` with line breaks put in so that no line is wider than `width` as
+/// `measure` measures a run of text: a blank where a line would run past
+/// becomes the break, and a word wider than `width` on its own is broken
+/// between two of its characters (never inside a surrogate pair). Breaks
+/// already in `text` stay. A line always keeps its first character.
+std::wstring WrappedText(std::wstring_view text, int width,
+                         const std::function<int(std::wstring_view)>& measure);
+
 /// The error box: modal to `owner`, the error icon, a single OK, `caption`
-/// and ErrorBoxText(error). Returns after OK.
+/// and ErrorBoxText(error), wrapped so that the box fits within the work
+/// area of the owner's monitor (the system wraps a message only at
+/// blanks, and would widen the box for one long word, such as a key line).
+/// Returns after OK.
 void ShowErrorBox(HWND owner, const std::wstring& caption,
                   const std::exception& error);
 

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # window_e2e.sh WINE_RUN KEYSEQ_EXE LINUX_CLI KEY_FILE [CASE]
 #
-# keyseq.exe's window under Wine in a private X server with a window
-# manager, driven by xdotool as a user would: START and the title counting,
-# STOP late in a run (the file being built is written, no later one), the
-# error box of a missing KEY.TXT (an X window named by its caption, the
-# application title), closing while idle and closing during a run. The
-# files are compared with the Linux keyseq-cli's. A run is stopped early:
-# under Wine each event servicing is a round trip to the Wine server.
+# keyseq.exe's window under Wine in a private X server (1024x768) with a
+# window manager, driven by xdotool as a user would: its icon, START and
+# the title counting, STOP late in a run (the file being built is written,
+# no later one), the error box of a missing KEY.TXT (an X window named by
+# its caption, the application title), closing while idle and closing
+# during a run, and the error box of a 300-character key line within the
+# screen. The files are compared with the Linux keyseq-cli's. A run is
+# stopped early, to keep the test short.
 # Exit 77 (skip) without Xvfb, openbox or xdotool.
 set -euo pipefail
 
 wine_run=$1 keyseq_exe=$2 linux_cli=$3 key_file=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xwininfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -44,7 +45,9 @@ fail() {
   exit 1
 }
 
-start_x_session "$scratch"
+# The screen of the box that once ran off it.
+screen_width=1024 screen_height=768
+start_x_session "$scratch" "${screen_width}x$screen_height"
 
 # Starts keyseq.exe in `folder`; sets keyseq_pid.
 start_keyseq() {
@@ -128,6 +131,17 @@ expect_exit_within() {
   fail "keyseq.exe did not exit"
 }
 
+# Starts keyseq.exe in `folder` and presses START, which must end in the
+# error box; sets form and box.
+start_with_error_box() {
+  start_keyseq "$1"
+  form=$(window_named Form1 120)
+  [ -n "$form" ] || fail "no window named Form1 appeared"
+  click_start "$form"
+  box=$(window_named keyseq 60)
+  [ -n "$box" ] || fail "no error box named keyseq appeared"
+}
+
 mkdir "$scratch/linux"
 cp "$key_file" "$scratch/linux/KEY.TXT"
 (cd "$scratch/linux" && "$linux_cli" -q)
@@ -139,6 +153,10 @@ case_start_stop() {
   start_keyseq "$scratch/run"
   form=$(window_named Form1 120)
   [ -n "$form" ] || fail "no window named Form1 appeared"
+  # The window shows MAINICON: Wine hands its sizes to the window manager;
+  # without it Wine gives one 32-pixel icon of its own.
+  icons=$(xprop -id "$form" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
+  [ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are '$icons'"
   click_start "$form"
   wait_for_title_at_least "$form" 50 60
   first=$(title_of "$form")
@@ -154,12 +172,7 @@ case_start_stop() {
 case_error_box_then_close_during_run() {
   echo "The error box of a missing KEY.TXT"
   mkdir "$scratch/missing"
-  start_keyseq "$scratch/missing"
-  form=$(window_named Form1 120)
-  [ -n "$form" ] || fail "no window named Form1 appeared"
-  click_start "$form"
-  box=$(window_named keyseq 60)
-  [ -n "$box" ] || fail "no error box named keyseq appeared"
+  start_with_error_box "$scratch/missing"
   [ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
   [ -z "$(ls "$scratch/missing")" ] || fail "files were written"
   xdotool windowactivate --sync "$box" key Return
@@ -185,6 +198,20 @@ case_error_box_then_close_during_run() {
   expect_exit_within 60
   last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
   expect_files_up_to "$scratch/missing" "$last"
+}
+
+case_long_key_line_box() {
+  echo "The error box of a long key line lies within the screen"
+  mkdir "$scratch/long"
+  { printf 'x%.0s' $(seq 300); echo; } >"$scratch/long/KEY.TXT"
+  start_with_error_box "$scratch/long"
+  read -r left top width height < <(outer_geometry "$box")
+  echo "  the box: $width x $height at $left,$top"
+  ((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
+    fail "the box ($width x $height at $left,$top) runs off the ${screen_width}x$screen_height screen"
+  xdotool windowactivate --sync "$box" key Return
+  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  expect_exit_within 20
 }
 
 # The cases, each its own CTest entry windows.window.e2e.NAME:

@@ -1,0 +1,26 @@
+#ifndef KEYSEQ_WIN_SCREEN_DPI_H_
+#define KEYSEQ_WIN_SCREEN_DPI_H_
+
+#include <windows.h>
+
+namespace keyseq::win {
+
+/// The pixels per inch that a program aware of each monitor's scale draws
+/// at, where the system can tell (Windows 8.1 and later); elsewhere the
+/// system's one scale. 96 is 100 %.
+inline constexpr UINT kDesignDpi = 96;
+
+/// The scale of the monitor that shows most of `window`.
+UINT DpiOf(HWND window);
+
+/// The scale of the monitor nearest to `bounds`.
+UINT DpiAt(const RECT& bounds);
+
+/// `length`, in pixels at kDesignDpi, at `dpi`.
+inline int Scaled(int length, UINT dpi) {
+  return ::MulDiv(length, static_cast<int>(dpi), static_cast<int>(kDesignDpi));
+}
+
+}  // namespace keyseq::win
+
+#endif  // KEYSEQ_WIN_SCREEN_DPI_H_
