@@ -30,6 +30,7 @@
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
 #include "platform/file_system.h"
+#include "tests/support/key_texts.h"
 
 using keyseq::bench::Median;
 
@@ -54,14 +55,12 @@ struct Sample {
   long peak_rss_kib;
 };
 
-// The 32768 files for the key table 0 to 255, as the bare loop writes them.
+// The 32768 files for the key table 0 to 255, by the tests' rule of the
+// expected files.
 std::vector<std::string> ExpectedFiles() {
   std::vector<std::string> files(keyseq::kSequenceFileCount);
   for (int n = 0; n < keyseq::kSequenceFileCount; ++n) {
-    int start = keyseq::StartIndexOf(n), step = keyseq::StepOf(n);
-    for (int k = 0; k < 256; ++k) {
-      files[n] += std::to_string((start + k * step) % 256) + "\r\n";
-    }
+    files[n] = keyseq::testing::ExpectedSequenceFile(n);
   }
   return files;
 }

@@ -40,13 +40,13 @@
 #include "bench/median.h"
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
-#include "ui/Unit1.h"
-#include "ui/application.h"
-#include "ui/error_box.h"
-#include "ui/event_servicing.h"
-#include "ui/post_stress.h"
-#include "ui/title_pacer.h"
-#include "ui/wayland_window.h"
+#include "ui/app/Unit1.h"
+#include "ui/app/application.h"
+#include "ui/app/error_box.h"
+#include "ui/events/event_servicing.h"
+#include "tests/ui/post_stress.h"
+#include "ui/desktop/title_pacer.h"
+#include "ui/desktop/wayland_window.h"
 
 namespace {
 

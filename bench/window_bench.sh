@@ -27,10 +27,10 @@ for tool in Xvfb openbox xdotool xwininfo xprop; do
 done
 [[ -x $bench && -x $keyseq ]] || { echo "build $bench and $keyseq first" >&2; exit 1; }
 
-# shellcheck source=../ui/e2e/x_session.sh
-source "$repo/ui/e2e/x_session.sh"
-# shellcheck source=../ui/e2e/atspi_session.sh
-source "$repo/ui/e2e/atspi_session.sh"
+# shellcheck source=../tests/e2e/lib/x_session.sh
+source "$repo/tests/e2e/lib/x_session.sh"
+# shellcheck source=../tests/e2e/lib/atspi_session.sh
+source "$repo/tests/e2e/lib/atspi_session.sh"
 rm -rf "$folder"
 mkdir -p "$folder"
 logs=$(mktemp -d)

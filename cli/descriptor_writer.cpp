@@ -1,6 +1,5 @@
 #include "cli/descriptor_writer.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cwchar>
@@ -62,7 +61,7 @@ std::size_t Escape(unsigned char byte, char* out) {
 DescriptorWriter& DescriptorWriter::Add(std::string_view text) {
   if (text.empty()) return *this;
   if (piece_count_ == kMaxPieces) Flush();
-  pieces_[piece_count_++] = {const_cast<char*>(text.data()), text.size()};
+  pieces_[piece_count_++] = {text.data(), text.size()};
   return *this;
 }
 
@@ -92,19 +91,19 @@ void DescriptorWriter::AddEscape(unsigned char byte) {
   char* out = escapes_ + escapes_size_;
   const std::size_t size = Escape(byte, out);
   escapes_size_ += size;
-  iovec* last = piece_count_ > 0 ? &pieces_[piece_count_ - 1] : nullptr;
-  if (last != nullptr && static_cast<char*>(last->iov_base) + last->iov_len == out) {
-    last->iov_len += size;  // runs of escapes share one piece
+  Piece* last = piece_count_ > 0 ? &pieces_[piece_count_ - 1] : nullptr;
+  if (last != nullptr && last->data + last->size == out) {
+    last->size += size;  // runs of escapes share one piece
   } else {
     pieces_[piece_count_++] = {out, size};
   }
 }
 
 void DescriptorWriter::Flush() {
-  iovec* next = pieces_;
+  Piece* next = pieces_;
   std::size_t left = piece_count_;
   while (left > 0 && !failed_) {
-    const ssize_t written = ::writev(fd_, next, static_cast<int>(left));
+    const long written = GatherWrite(fd_, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -117,14 +116,14 @@ void DescriptorWriter::Flush() {
       break;
     }
     auto done = static_cast<std::size_t>(written);
-    while (left > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
+    while (left > 0 && done >= next->size) {
+      done -= next->size;
       ++next;
       --left;
     }
     if (left > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + done;
-      next->iov_len -= done;
+      next->data += done;
+      next->size -= done;
     }
   }
   piece_count_ = 0;

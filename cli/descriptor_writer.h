@@ -1,14 +1,10 @@
 #ifndef KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 #define KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 
-#ifdef _WIN32
-#include "cli/uio_win32.h"
-#else
-#include <sys/uio.h>
-#endif
-
 #include <cstddef>
 #include <string_view>
+
+#include "cli/gather_write.h"
 
 namespace keyseq::cli {
 
@@ -16,7 +12,7 @@ namespace keyseq::cli {
 /// and the progress line all go through it.
 ///
 /// The pieces of a text are gathered as views, not copied, and written with
-/// one writev; a partial write or EINTR retries the remainder. A text of more
+/// one GatherWrite; a partial write or EINTR retries the remainder. A text of more
 /// pieces than fit in one call (a long key line full of control bytes) is
 /// written in several calls, each of at most kMaxPieces pieces, so the memory
 /// used stays the same for a text of any length.
@@ -59,7 +55,7 @@ class DescriptorWriter {
   int fd_;
   bool failed_ = false;
   int error_number_ = 0;
-  iovec pieces_[kMaxPieces];
+  Piece pieces_[kMaxPieces];
   std::size_t piece_count_ = 0;
   // The escapes among the gathered pieces, each at most four bytes.
   char escapes_[4 * kMaxPieces];

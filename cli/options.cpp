@@ -2,11 +2,11 @@
 
 #include <getopt.h>
 
+#include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include "cli/getopt_words_win32.h"
-#endif
+#include "cli/getopt_words.h"
+#include "cli/stop_signals.h"
 
 #ifndef KEYSEQ_VERSION
 #define KEYSEQ_VERSION "unknown"
@@ -47,11 +47,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   Options options;
   bool have_directory = false;
   optind = 0;  // a fresh scan, also for a second call
-#ifdef _WIN32
-  opterr = 0;  // the words are glibc's, below
-#else
-  opterr = 1;
-#endif
+  PrepareGetoptReports();
   int code;
   while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
     switch (code) {
@@ -71,11 +67,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.action = Options::Action::kVersion;
         return options;
       default:
-#ifdef _WIN32
         return UsageError(GetoptProblem(args.data(), count, "C:qh", kLongOptions));
-#else
-        return UsageError("");
-#endif
     }
   }
   if (optind < count) {
@@ -104,17 +96,8 @@ std::string HelpText() {
          "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
          "keyseq-cli takes no other arguments.\n"
          "\n"
-         "Stopping:\n"
-#ifdef _WIN32
-         "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
-         "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"
-         "that a calling batch file or script sees the interruption.\n"
-#else
-         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file being\n"
-         "built is written; keyseq-cli then ends by that signal, so that a\n"
-         "calling shell or script stops too. A stop signal that was ignored when\n"
-         "keyseq-cli started (nohup, a background job) stays ignored.\n"
-#endif
+         "Stopping:\n" +
+         std::string(StopHelp()) +
          "\n"
          "Errors:\n"
          "An error ends the run with one line on standard error, the system's\n"
@@ -128,13 +111,8 @@ std::string HelpText() {
          "Exit status:\n"
          "  0  all 32768 files are written\n"
          "  1  an error, or standard output cannot take --help or --version\n"
-         "  2  a usage error\n"
-#ifdef _WIN32
-         "  3221225786 (0xC000013A)  stopped by Ctrl+C or Ctrl+Break\n";
-#else
-         "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus its\n"
-         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
-#endif
+         "  2  a usage error\n" +
+         std::string(StoppedStatusHelp());
 }
 
 std::string VersionText() {

@@ -1,18 +1,11 @@
 #include "cli/progress.h"
 
-#ifdef _WIN32
-#include "cli/console_win32.h"
-#else
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/descriptor_writer.h"
+#include "cli/terminal.h"
 
 namespace keyseq::cli {
 
@@ -71,26 +64,12 @@ void ProgressLine::Clear() {
 
 std::size_t ProgressLine::Room() const {
   std::size_t columns = kDefaultColumns;
-#ifdef _WIN32
-  if (const std::size_t width = ConsoleColumns(fd_); width > 0) columns = width;
-#else
-  winsize size{};
-  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    columns = size.ws_col;
-  }
-#endif
+  if (const std::size_t width = TerminalColumns(fd_); width > 0) columns = width;
   return columns - 1;
 }
 
 bool ProgressLine::InForeground() const {
-#ifdef _WIN32
-  // A console has no background jobs.
-  return true;
-#else
-  // A terminal that is not the process's controlling one has no say.
-  const pid_t foreground = ::tcgetpgrp(fd_);
-  return foreground < 0 || foreground == ::getpgrp();
-#endif
+  return InTerminalForeground(fd_);
 }
 
 std::string ProgressLine::Format(std::int32_t done, std::int32_t total,

@@ -4,21 +4,17 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include "cli/console_win32.h"
-#include "platform/win32_text.h"
-#endif
 #include "cli/descriptor_writer.h"
 #include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "cli/terminal_host.h"
 #include "generator/generation_run.h"
 #include "generator/key_table.h"
@@ -56,11 +52,8 @@ int RefuseUsage(std::string_view problem) {
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
-  // A reader that went away makes a write fail with EPIPE, not end the
-  // process, so every failed write is reported and ends with exit 1.
-#ifdef SIGPIPE
-  ::signal(SIGPIPE, SIG_IGN);
-#endif
+  // Every failed write is reported and ends with exit 1.
+  ReportBrokenPipes();
   // The terminal's character set decides which characters of a key line
   // are shown as they are; the messages stay in the program's own words.
   std::setlocale(LC_CTYPE, "");
@@ -75,28 +68,15 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
     case Options::Action::kRun:
       break;
   }
-#ifdef _WIN32
-  // The folder comes in UTF-8 and is shown in the console's 8-bit text.
   std::string cause;
   if (!options.directory.empty() && !ChangeFolder(options.directory, cause)) {
     WriteErrorLine(STDERR_FILENO,
-                   "Cannot change to folder " +
-                       AnsiFromWide(WideFromUtf8(options.directory)),
+                   "Cannot change to folder " + ShownFolderName(options.directory),
                    cause);
     return 1;
   }
-  const bool terminal = IsConsole(STDERR_FILENO);
-  const bool escapes = terminal && EnableConsoleEscapes(STDERR_FILENO);
-#else
-  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    const int error_number = errno;
-    WriteErrorLine(STDERR_FILENO, "Cannot change to folder " + options.directory,
-                   SystemCause(error_number));
-    return 1;
-  }
-  const bool terminal = ::isatty(STDERR_FILENO);
-  const bool escapes = ProgressLine::TakesEscapes(std::getenv("TERM"));
-#endif
+  const bool terminal = IsTerminal(STDERR_FILENO);
+  const bool escapes = terminal && TerminalTakesEscapes(STDERR_FILENO);
 
   CatchStopSignals();
   std::unique_ptr<ProgressLine> progress;

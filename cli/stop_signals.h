@@ -30,6 +30,11 @@ int ReceivedStopSignal();
 /// it, so the process ends by it. Returns only when none was received.
 void DieOfReceivedStopSignal();
 
+/// The help's paragraph on how the stop signals end a run, and its entry
+/// in the list of exit statuses, each ending in a line break.
+std::string_view StopHelp();
+std::string_view StoppedStatusHelp();
+
 /// How long a file call may still take once a stop signal has come.
 inline constexpr long kStopGraceMilliseconds = 500;
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs keyseq on Debian: installs what is missing, then
 #   scripts/dev.sh run    starts keyseq in run/, seeded with examples/KEY.TXT
+#   scripts/dev.sh check  the everyday loop: configures and builds build/,
+#                         then runs the unit tests (ctest -L unit); any
+#                         further arguments go to ctest (-R NAME, -j N)
 #   scripts/dev.sh test   runs every test: the unit, window and end-to-end
 #                         tests, the same under AddressSanitizer and
 #                         UndefinedBehaviorSanitizer, the fuzz corpus, and
@@ -25,9 +28,10 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # platform and the headers of its test module), AT-SPI and its Python client
 # for the screen reader's end-to-end test, clang's sanitizer and fuzzer
 # runtimes, a session bus for the task bar's progress, the locale sources a
-# Latin-1 locale is made from.
+# Latin-1 locale is made from, the formatter the format check runs.
 test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus
-  weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi locales)
+  weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi locales
+  clang-format-14)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and
 # the default-program query (xdg-mime), the manual page renderer.
@@ -128,6 +132,12 @@ case "${1:-}" in
     echo "No display: running keyseq-cli in $root/run instead (see README)."
     exec "$build/cli/keyseq-cli"
     ;;
+  check)
+    install_missing "${run_packages[@]}"
+    configure_and_build
+    shift
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L unit "$@"
+    ;;
   test)
     install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" \
       "${windows_packages[@]}"
@@ -154,7 +164,7 @@ case "${1:-}" in
     with_wine_prefix build_windows
     ;;
   *)
-    echo "usage: scripts/dev.sh run | test | package | windows" >&2
+    echo "usage: scripts/dev.sh run | check [CTEST_ARGUMENTS] | test | package | windows" >&2
     exit 2
     ;;
 esac

@@ -12,8 +12,8 @@ repo=$(dirname "$(dirname "$(realpath "$0")")")
 keyseq=$(realpath "${1:-$repo/build/ui/keyseq}")
 out=$repo/screenshots
 
-# shellcheck source=../ui/e2e/x_session.sh
-source "$repo/ui/e2e/x_session.sh"
+# shellcheck source=../tests/e2e/lib/x_session.sh
+source "$repo/tests/e2e/lib/x_session.sh"
 fail_without Xvfb openbox xdotool xwininfo xprop import
 [[ -x $keyseq ]] || { echo "no keyseq at $keyseq; build it first" >&2; exit 1; }
 

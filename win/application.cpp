@@ -3,7 +3,7 @@
 #include <cwctype>
 #include <stdexcept>
 
-#include "platform/win32_text.h"
+#include "platform/text_win.h"
 #include "win/error_box.h"
 
 namespace keyseq::win {

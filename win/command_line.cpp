@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
-#include "platform/win32_text.h"
+#include "platform/text_win.h"
 
 #ifndef KEYSEQ_VERSION
 #define KEYSEQ_VERSION "unknown"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/exceptions.h"
-#include "platform/win32_text.h"
+#include "platform/text_win.h"
 
 namespace keyseq::win {
 

@@ -38,12 +38,15 @@
 #include "tests/support/file_checks.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/key_texts.h"
+#include "tests/support/refusal_causes.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/socket_at.h"
 
 namespace keyseq {
 namespace {
+
+namespace causes = keyseq::testing::causes;
 
 using testing::ChildHolder;
 using testing::Exists;
@@ -508,9 +511,6 @@ void FileSizeLimitZero(Scene& scene) {
 
 const std::string kCannotCreate = "Cannot create file " + Name(kFaultFile);
 const std::string kCannotCreateKeyName = "Cannot create file " + Name(kKeyName);
-constexpr const char* kLinkCause = "the name is a symbolic link";
-constexpr const char* kFifoCause = "the file is a FIFO (named pipe)";
-constexpr const char* kDeviceCause = "the file is a device";
 const std::string kCutShort =
     "only " + std::to_string(kSizeLimit) + " of <size> bytes were written";
 
@@ -524,7 +524,7 @@ const FaultCase kCases[] = {
     {"KeyAboveCapacity", KeyAboveCapacity, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
     {"KeyIsAFifoWithAnIdleWriter", KeyIsAFifoWithAnIdleWriter,
-     "Cannot open file KEY.TXT", kFifoCause, Keeps::kNoFile},
+     "Cannot open file KEY.TXT", causes::kFifo, Keeps::kNoFile},
     {"KeyEndless", KeyEndless, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
     {"KeyReadFails", KeyReadFails, "Stream read error", "Input/output error",
@@ -535,46 +535,46 @@ const FaultCase kCases[] = {
      Keeps::kNoFile},
     {"OutputIsDirectory", OutputIsDirectory, kCannotCreate, "Is a directory",
      Keeps::kUntouched},
-    {"OutputReadOnly", OutputReadOnly, kCannotCreate, "the file is read-only",
+    {"OutputReadOnly", OutputReadOnly, kCannotCreate, causes::kReadOnly,
      Keeps::kUntouched},
     {"OutputHeldForReading", OutputHeldForReading, kCannotCreate,
      kHeldOpenCause, Keeps::kUntouched},
     {"OutputHeldForWriting", OutputHeldForWriting, kCannotCreate,
      kHeldOpenCause, Keeps::kUntouched},
     {"OutputIsAFifoWithAReader", OutputIsAFifoWithAReader, kCannotCreate,
-     kFifoCause, Keeps::kUntouched},
+     causes::kFifo, Keeps::kUntouched},
     {"OutputIsAFifoWithoutAReader", OutputIsAFifoWithoutAReader, kCannotCreate,
-     kFifoCause, Keeps::kUntouched},
+     causes::kFifo, Keeps::kUntouched},
     {"OutputIsACharacterDevice", OutputIsACharacterDevice, kCannotCreate,
-     kDeviceCause, Keeps::kUntouched},
-    {"OutputIsABlockDevice", OutputIsABlockDevice, kCannotCreate, kDeviceCause,
+     causes::kDevice, Keeps::kUntouched},
+    {"OutputIsABlockDevice", OutputIsABlockDevice, kCannotCreate, causes::kDevice,
      Keeps::kUntouched},
-    {"OutputIsASocket", OutputIsASocket, kCannotCreate, "the file is a socket",
+    {"OutputIsASocket", OutputIsASocket, kCannotCreate, causes::kSocket,
      Keeps::kUntouched},
     {"OutputIsAFileMountedOverIt", OutputIsAFileMountedOverIt, kCannotCreate,
-     "the file is a mount point", Keeps::kUntouched},
+     causes::kMountPoint, Keeps::kUntouched},
     {"OutputIsBoundToAFullDevice", OutputIsBoundToAFullDevice, kCannotCreate,
-     kDeviceCause, Keeps::kUntouched},
+     causes::kDevice, Keeps::kUntouched},
     {"OutputLinksToAFileElsewhere", OutputLinksToAFileElsewhere, kCannotCreate,
-     kLinkCause, Keeps::kUntouched},
-    {"OutputLinkDangles", OutputLinkDangles, kCannotCreate, kLinkCause,
+     causes::kSymbolicLink, Keeps::kUntouched},
+    {"OutputLinkDangles", OutputLinkDangles, kCannotCreate, causes::kSymbolicLink,
      Keeps::kUntouched},
     {"OutputLinksToABlockDevice", OutputLinksToABlockDevice, kCannotCreate,
-     kLinkCause, Keeps::kUntouched},
+     causes::kSymbolicLink, Keeps::kUntouched},
     {"OutputLinksToACharacterDevice", OutputLinksToACharacterDevice,
-     kCannotCreate, kLinkCause, Keeps::kUntouched},
+     kCannotCreate, causes::kSymbolicLink, Keeps::kUntouched},
     {"OutputIsAnotherNameOfAFileElsewhere", OutputIsAnotherNameOfAFileElsewhere,
-     kCannotCreate, "the file has other names (hard links)", Keeps::kUntouched},
+     kCannotCreate, causes::kOtherNames, Keeps::kUntouched},
     {"OutputLinksToTheKey", OutputLinksToTheKey, kCannotCreateKeyName,
-     kLinkCause, Keeps::kUntouched, kAnyLength, kKeyName},
+     causes::kSymbolicLink, Keeps::kUntouched, kAnyLength, kKeyName},
     {"OutputIsAnotherNameOfTheKey", OutputIsAnotherNameOfTheKey,
-     kCannotCreateKeyName, "the file is the key file", Keeps::kUntouched,
+     kCannotCreateKeyName, causes::kKeyFile, Keeps::kUntouched,
      kAnyLength, kKeyName},
     {"KeyLinksToAnOutput", KeyLinksToAnOutput, kCannotCreateKeyName,
-     "the file is the key file", Keeps::kUntouched, kAnyLength, kKeyName},
+     causes::kKeyFile, Keeps::kUntouched, kAnyLength, kKeyName},
     {"KeyLinksToAnOutputThroughAnotherMount",
      KeyLinksToAnOutputThroughAnotherMount, kCannotCreateKeyName,
-     "the file is the key file", Keeps::kUntouched, kAnyLength, kKeyName},
+     causes::kKeyFile, Keeps::kUntouched, kAnyLength, kKeyName},
     {"DiskFull", DiskFull, "Stream write error", "No space left on device",
      Keeps::kPrefix},
     {"DeviceFailsPartWay", DeviceFailsPartWay, "Stream write error",

@@ -29,9 +29,9 @@
 #include <string>
 
 #include "generator/sequence_file.h"
-#include "ui/Unit1.h"
-#include "ui/application.h"
-#include "ui/error_box.h"
+#include "ui/app/Unit1.h"
+#include "ui/app/application.h"
+#include "ui/app/error_box.h"
 
 namespace {
 

@@ -135,6 +135,8 @@ folder_5() { key; mkdir 5.TXT; }
 other_names_5() { key; printf 'elsewhere\r\n' >../$side-elsewhere.TXT; ln ../$side-elsewhere.TXT 5.TXT; }
 nothing() { :; }
 
+# The cases: tests/windows/CMakeLists.txt makes each arm below (two spaces,
+# a name, a parenthesis) a CTest entry windows.cli.NAME.
 case $case_name in
   FullRunByteIdentical)
     arrange_both key

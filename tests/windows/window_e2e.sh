@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# window_e2e.sh WINE_RUN KEYSEQ_EXE LINUX_CLI KEY_FILE
+# window_e2e.sh WINE_RUN KEYSEQ_EXE LINUX_CLI KEY_FILE [CASE]
 #
 # keyseq.exe's window under Wine in a private X server with a window
 # manager, driven by xdotool as a user would: START and the title counting,
@@ -25,8 +25,8 @@ if [ ! -x "$linux_cli" ]; then
   exit 77
 fi
 
-# shellcheck source=../../ui/e2e/x_session.sh
-source "$here/../../ui/e2e/x_session.sh"
+# shellcheck source=../e2e/lib/x_session.sh
+source "$here/../e2e/lib/x_session.sh"
 
 user=${KEYSEQ_WINE_USER:-nobody}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-window-e2e.XXXXXX")
@@ -128,54 +128,71 @@ mkdir "$scratch/linux"
 cp "$key_file" "$scratch/linux/KEY.TXT"
 (cd "$scratch/linux" && "$linux_cli" -q)
 
-echo "START, the title counting, STOP late in a run, closing while idle"
-mkdir "$scratch/run"
-cp "$key_file" "$scratch/run/KEY.TXT"
-start_keyseq "$scratch/run"
-form=$(window_named Form1 120)
-[ -n "$form" ] || fail "no window named Form1 appeared"
-click_start "$form"
-wait_for_title_at_least "$form" 50 60
-first=$(title_of "$form")
-wait_for_title_at_least "$form" $((first + 200)) 120
-click_stop "$form"
-stopped=$(settled_title "$form")
-expect_files_up_to "$scratch/run" "$stopped"
-xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-expect_exit_within 20
+case_start_stop() {
+  echo "START, the title counting, STOP late in a run, closing while idle"
+  mkdir "$scratch/run"
+  cp "$key_file" "$scratch/run/KEY.TXT"
+  start_keyseq "$scratch/run"
+  form=$(window_named Form1 120)
+  [ -n "$form" ] || fail "no window named Form1 appeared"
+  click_start "$form"
+  wait_for_title_at_least "$form" 50 60
+  first=$(title_of "$form")
+  wait_for_title_at_least "$form" $((first + 200)) 120
+  click_stop "$form"
+  stopped=$(settled_title "$form")
+  expect_files_up_to "$scratch/run" "$stopped"
+  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  expect_exit_within 20
+}
 
-echo "The error box of a missing KEY.TXT"
-mkdir "$scratch/missing"
-start_keyseq "$scratch/missing"
-form=$(window_named Form1 120)
-[ -n "$form" ] || fail "no window named Form1 appeared"
-click_start "$form"
-box=$(window_named keyseq 60)
-[ -n "$box" ] || fail "no error box named keyseq appeared"
-[ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
-[ -z "$(ls "$scratch/missing")" ] || fail "files were written"
-xdotool windowactivate --sync "$box" key Return
-for _ in $(seq 50); do
-  [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] && break
-  sleep 0.2
+# The error box, then on the same window a run closed while it goes on.
+case_error_box_then_close_during_run() {
+  echo "The error box of a missing KEY.TXT"
+  mkdir "$scratch/missing"
+  start_keyseq "$scratch/missing"
+  form=$(window_named Form1 120)
+  [ -n "$form" ] || fail "no window named Form1 appeared"
+  click_start "$form"
+  box=$(window_named keyseq 60)
+  [ -n "$box" ] || fail "no error box named keyseq appeared"
+  [ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
+  [ -z "$(ls "$scratch/missing")" ] || fail "files were written"
+  xdotool windowactivate --sync "$box" key Return
+  for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] ||
+    fail "the error box stayed after OK"
+  kill -0 "$keyseq_pid" || fail "keyseq.exe ended with the error box"
+
+  echo "Closing during a run: the run goes on, STOP ends it, keyseq exits"
+  cp "$key_file" "$scratch/missing/KEY.TXT"
+  chown "$user" "$scratch/missing/KEY.TXT" 2>/dev/null || true
+  click_start "$form"
+  wait_for_title_at_least "$form" 20 60
+  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  sleep 1
+  kill -0 "$keyseq_pid" 2>/dev/null || fail "keyseq.exe ended in the middle of a run"
+  before=$(title_of "$form")
+  wait_for_title_at_least "$form" $((before + 20)) 60
+  click_stop "$form"
+  expect_exit_within 60
+  last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
+  expect_files_up_to "$scratch/missing" "$last"
+}
+
+# The cases, each its own CTest entry windows.window.e2e.NAME:
+# tests/windows/CMakeLists.txt reads their names from the case_NAME
+# functions above. With a CASE, that case alone; without, each in turn.
+if (($# > 4)); then
+  declare -F "case_$5" >/dev/null || fail "no case '$5' in $0"
+  cases=("$5")
+else
+  mapfile -t cases < <(sed -n 's/^case_\([a-z_]*\)() {$/\1/p' "$0")
+fi
+for name in "${cases[@]}"; do
+  "case_$name"
 done
-[ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] ||
-  fail "the error box stayed after OK"
-kill -0 "$keyseq_pid" || fail "keyseq.exe ended with the error box"
-
-echo "Closing during a run: the run goes on, STOP ends it, keyseq exits"
-cp "$key_file" "$scratch/missing/KEY.TXT"
-chown "$user" "$scratch/missing/KEY.TXT" 2>/dev/null || true
-click_start "$form"
-wait_for_title_at_least "$form" 20 60
-xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-sleep 1
-kill -0 "$keyseq_pid" 2>/dev/null || fail "keyseq.exe ended in the middle of a run"
-before=$(title_of "$form")
-wait_for_title_at_least "$form" $((before + 20)) 60
-click_stop "$form"
-expect_exit_within 60
-last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
-expect_files_up_to "$scratch/missing" "$last"
-
 echo "PASS"

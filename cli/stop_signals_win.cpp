@@ -1,0 +1,67 @@
+// Ctrl+C and Ctrl+Break as keyseq-cli's STOP button on Windows: the console
+// calls the handler on a thread of its own, which only notes the event;
+// the run asks for the note while it services events and stops after the
+// file it is building. The process then ends with the status Windows gives
+// a program that Ctrl+C ended, so a calling batch file or script sees the
+// interruption.
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "cli/stop_signals.h"
+
+namespace keyseq::cli {
+
+namespace {
+
+// What a console program ended by Ctrl+C or Ctrl+Break exits with.
+constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+std::atomic<int> g_stop_event{0};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // Event 0 (Ctrl+C) is noted as 1 more, so that 0 stays "none".
+  g_stop_event.store(static_cast<int>(event) + 1);
+  return TRUE;
+}
+
+}  // namespace
+
+// Ctrl+C ignored by whoever started the process (a new process group, or
+// SetConsoleCtrlHandler(NULL, TRUE)) never reaches a handler, so it stays
+// ignored.
+void CatchStopSignals() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+
+int ReceivedStopSignal() { return g_stop_event.load(); }
+
+void DieOfReceivedStopSignal() {
+  if (g_stop_event.load() == 0) return;
+  ::ExitProcess(kInterruptedStatus);
+}
+
+// The console's handler runs on a thread of its own, so a file call that
+// waits never holds a Ctrl+C back from being noted; the calls go straight
+// to the disk.
+void StoppableFileSystem::ReadFile(const std::string& name, std::size_t limit,
+                                   std::string& content) {
+  disk_.ReadFile(name, limit, content);
+}
+
+void StoppableFileSystem::WriteFile(const std::string& name,
+                                    std::string_view content) {
+  disk_.WriteFile(name, content);
+}
+
+std::string_view StopHelp() {
+  return "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
+         "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"
+         "that a calling batch file or script sees the interruption.\n";
+}
+
+std::string_view StoppedStatusHelp() {
+  return "  3221225786 (0xC000013A)  stopped by Ctrl+C or Ctrl+Break\n";
+}
+
+}  // namespace keyseq::cli

@@ -1,0 +1,44 @@
+#include "cli/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "cli/progress.h"
+#include "platform/exceptions.h"
+
+namespace keyseq::cli {
+
+void ReportBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
+bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+
+bool TerminalTakesEscapes(int /*fd*/) {
+  return ProgressLine::TakesEscapes(std::getenv("TERM"));
+}
+
+std::size_t TerminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) return size.ws_col;
+  return 0;
+}
+
+bool InTerminalForeground(int fd) {
+  // A terminal that is not the process's controlling one has no say.
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+bool ChangeFolder(const std::string& folder, std::string& cause) {
+  if (::chdir(folder.c_str()) == 0) return true;
+  cause = SystemCause(errno);
+  return false;
+}
+
+std::string ShownFolderName(const std::string& folder) { return folder; }
+
+}  // namespace keyseq::cli

@@ -1,0 +1,29 @@
+#ifndef KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_
+#define KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_
+
+#include <QTest>
+#include <QtGlobal>
+
+#include "tests/ui/form_fixture.h"
+#include "ui/app/application.h"
+
+/// The main() of a window test class's executable, at the end of its .cpp:
+/// the class's functions run in one Application, as keyseq runs its
+/// window, but with every title shown at once and the error boxes recorded
+/// (TestApplicationSetup()). Without a display Qt's offscreen platform is
+/// taken, as CTest sets it.
+///
+///   NAME_test [QTest options]              every test function
+///   NAME_test [QTest options] FUNCTION...  only those (FUNCTION:ROW too)
+#define KEYSEQ_UI_TEST_MAIN(TestClass)                            \
+  int main(int argc, char* argv[]) {                              \
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {          \
+      qputenv("QT_QPA_PLATFORM", "offscreen");                    \
+    }                                                             \
+    keyseq::ui::Application application(                          \
+        argc, argv, keyseq::ui::testing::TestApplicationSetup()); \
+    TestClass test;                                               \
+    return QTest::qExec(&test, argc, argv);                       \
+  }
+
+#endif  // KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_

@@ -1,0 +1,16 @@
+#ifndef KEYSEQ_UI_APP_ERROR_BOX_TEST_H_
+#define KEYSEQ_UI_APP_ERROR_BOX_TEST_H_
+
+#include <QObject>
+
+/// The error box as it is drawn: all of its message inside it, the box
+/// inside the screen, for key lines of every shape.
+class ErrorBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showsAllOfItsText_data();
+  void showsAllOfItsText();
+};
+
+#endif  // KEYSEQ_UI_APP_ERROR_BOX_TEST_H_

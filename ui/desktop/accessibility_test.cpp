@@ -1,0 +1,40 @@
+#include "ui/desktop/accessibility_test.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include "tests/ui/ui_test_main.h"
+#include "ui/app/application.h"
+
+namespace {
+
+keyseq::ui::Application& App() { return keyseq::ui::Application::Instance(); }
+
+}  // namespace
+
+void AccessibilityTest::init() {
+  form_ = ShowMainForm(App());
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void AccessibilityTest::cleanup() { form_.reset(); }
+
+// Qt makes a plain top-level widget a filler; the form is a frame, named
+// by its title, its buttons push buttons with their captions and a press
+// action. (That its title changes are announced needs a platform with
+// accessibility: the AT-SPI end-to-end test shows it.)
+void AccessibilityTest::formIsAFrameNamedByItsTitle() {
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(Form1);
+  QVERIFY(form != nullptr);
+  QCOMPARE(form->role(), QAccessible::Window);  // a frame to AT-SPI
+  QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Form1"));
+  for (QPushButton* button : {Form1->Button1, Form1->Button2}) {
+    QAccessibleInterface* pushed = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(pushed->role(), QAccessible::Button);
+    QCOMPARE(pushed->text(QAccessible::Name), button->text());
+    QVERIFY(pushed->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+  }
+}
+
+KEYSEQ_UI_TEST_MAIN(AccessibilityTest)
