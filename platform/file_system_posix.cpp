@@ -5,7 +5,8 @@
 // name, reached without a symbolic link, that is no mount point and not the
 // file just read, checked on the very file that is then written, so a
 // folder that others can write to cannot turn a run against files
-// elsewhere, devices or its key.
+// elsewhere, devices or its key. docs/file-safety.md lists the steps in
+// order, each with what it stops, and the limits.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -402,7 +403,9 @@ class PosixFileSystem final : public FileSystem {
     // stood. Such a change keeps the folder locked from the count's drop
     // until the entry is gone, and a rename of the name onto itself, which
     // changes nothing, waits for that lock; after it, an entry that was
-    // going is gone, and StillNamed sees so.
+    // going is gone, and StillNamed sees so. Its result is of no use: the
+    // wait is. docs/file-safety.md says why it holds and where it was
+    // checked.
     (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
     if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
     // The lease is refused while any other descriptor is open on the file,
