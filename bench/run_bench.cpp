@@ -3,7 +3,10 @@
 // loop of open (creating, emptying), one write and close per file; and over
 // the files already there, of the same length and longer (left by a key of
 // wider numbers), against an in-place loop of open (not emptying), one
-// write, ftruncate to the length and close, the least a rerun can do.
+// write, ftruncate to the length and close, the least a rerun can do. The
+// reruns go on in a folder of the user's own (mode 755), where keyseq-cli
+// opens each file directly and checks the descriptor, and in a shared one
+// (mode 1777), where it takes every race check.
 // Prints the median times, their ratios and keyseq-cli's peak RSS; then the
 // run's own work, measured in memory: time per line and heap allocations.
 //
@@ -13,6 +16,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +201,8 @@ struct Figures {
   std::vector<double> bare_rerun, floor_rerun, cli_rerun;
   // Over longer files: the in-place floor and keyseq-cli.
   std::vector<double> floor_longer, cli_longer;
+  // keyseq-cli in a shared folder, over files of the same length and longer.
+  std::vector<double> shared_rerun, shared_longer;
   long peak_rss_kib = 0;
 };
 
@@ -209,18 +215,23 @@ void Round(Launcher& launcher, const std::string& root, int round,
            Figures& figures) {
   std::string bare = root + "/bare-" + std::to_string(round);
   std::string cli = root + "/cli-" + std::to_string(round);
+  std::string shared = root + "/shared-" + std::to_string(round);
   std::filesystem::create_directories(bare);
   std::filesystem::create_directories(cli);
+  std::filesystem::create_directories(shared);
+  ::chmod(cli.c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
   WriteKey(cli);
+  WriteKey(shared);
   // Each measurement starts with the disk clean, so none pays for the
   // write-back of the one before it.
   auto loop = [&](const std::vector<std::string>& what, bool in_place) {
     ::sync();
     return BareLoop(bare, what, in_place).seconds;
   };
-  auto keyseq_cli = [&] {
+  auto keyseq_cli = [&](const std::string& dir = {}) {
     ::sync();
-    Sample c = launcher.Run(cli);
+    Sample c = launcher.Run(dir.empty() ? cli : dir);
     figures.peak_rss_kib = std::max(figures.peak_rss_kib, c.peak_rss_kib);
     return c.seconds;
   };
@@ -237,36 +248,71 @@ void Round(Launcher& launcher, const std::string& root, int round,
   pair(figures.bare_fresh, false, figures.cli_fresh);
   figures.bare_rerun.push_back(loop(files, false));
   pair(figures.floor_rerun, true, figures.cli_rerun);
-  if (!SameFiles(bare, cli)) {
+  keyseq_cli(shared);  // its fresh run, not measured
+  figures.shared_rerun.push_back(keyseq_cli(shared));
+  if (!SameFiles(bare, cli) || !SameFiles(bare, shared)) {
     std::fprintf(stderr, "keyseq-cli and the bare loop wrote different bytes\n");
     std::exit(1);
   }
-  // Longer files left by a wider key, in both folders alike.
+  // Longer files left by a wider key, in every folder alike.
   BareLoop(bare, wider);
   BareLoop(cli, wider);
+  BareLoop(shared, wider);
   pair(figures.floor_longer, true, figures.cli_longer);
-  if (!SameFiles(bare, cli)) {
+  figures.shared_longer.push_back(keyseq_cli(shared));
+  if (!SameFiles(bare, cli) || !SameFiles(bare, shared)) {
     std::fprintf(stderr, "over longer files, keyseq-cli wrote other bytes\n");
     std::exit(1);
   }
   std::filesystem::remove_all(bare);
   std::filesystem::remove_all(cli);
+  std::filesystem::remove_all(shared);
 }
 
-void Report(const char* where, const std::string& root, const Figures& f) {
+// The name of the file system that holds `dir`, where it is one of those
+// the targets speak of.
+const char* FileSystemName(const std::string& dir) {
+  struct statfs fs {};
+  if (::statfs(dir.c_str(), &fs) != 0) return "unknown";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x01021994:
+      return "tmpfs";
+    case 0xEF53:
+      return "ext4";
+    default:
+      return "other";
+  }
+}
+
+void Report(const char* where, const char* type, const std::string& root,
+            const Figures& f) {
   const double bare_fresh = Median(f.bare_fresh), cli_fresh = Median(f.cli_fresh);
   const double bare_rerun = Median(f.bare_rerun), floor_rerun = Median(f.floor_rerun);
   const double cli_rerun = Median(f.cli_rerun);
   const double floor_longer = Median(f.floor_longer), cli_longer = Median(f.cli_longer);
-  std::printf("%s (%s), median of %zu rounds, 32768 files each:\n", where, root.c_str(),
-              f.bare_fresh.size());
+  const double shared_rerun = Median(f.shared_rerun),
+               shared_longer = Median(f.shared_longer);
+  // The user's own folder: within 1.7 times the floor on tmpfs, 1.3 on a
+  // disk, where the floor's own I/O is a larger part.
+  const char* own_target = std::strcmp(type, "tmpfs") == 0 ? "1.7" : "1.3";
+  std::printf("%s (%s, %s), median of %zu rounds, 32768 files each:\n", where,
+              root.c_str(), type, f.bare_fresh.size());
   std::printf("  fresh folder:   bare loop %7.3f s   keyseq-cli %7.3f s   ratio %.3f (target <= 1.2)\n",
               bare_fresh, cli_fresh, cli_fresh / bare_fresh);
-  std::printf("  existing files: bare loop %7.3f s   in-place floor %7.3f s   keyseq-cli %7.3f s\n"
-              "                  ratio to the bare loop %.3f, to the floor %.3f (target <= 2.2)\n",
-              bare_rerun, floor_rerun, cli_rerun, cli_rerun / bare_rerun, cli_rerun / floor_rerun);
-  std::printf("  longer files:   in-place floor %7.3f s   keyseq-cli %7.3f s   ratio %.3f (target <= 2.2)\n",
-              floor_longer, cli_longer, cli_longer / floor_longer);
+  std::printf(
+      "  existing files: bare loop %7.3f s   in-place floor %7.3f s\n"
+      "    own folder:   keyseq-cli %7.3f s   ratio to the bare loop %.3f, "
+      "to the floor %.3f (target <= %s)\n"
+      "    shared (1777): keyseq-cli %7.3f s  ratio to the floor %.3f\n",
+      bare_rerun, floor_rerun, cli_rerun, cli_rerun / bare_rerun,
+      cli_rerun / floor_rerun, own_target, shared_rerun,
+      shared_rerun / floor_rerun);
+  std::printf(
+      "  longer files:   in-place floor %7.3f s\n"
+      "    own folder:   keyseq-cli %7.3f s   ratio %.3f (target <= %s)\n"
+      "    shared (1777): keyseq-cli %7.3f s  ratio %.3f\n",
+      floor_longer, cli_longer, cli_longer / floor_longer, own_target,
+      shared_longer, shared_longer / floor_longer);
   std::printf("  keyseq-cli peak RSS: %.2f MiB (target <= 8 MiB)\n", f.peak_rss_kib / 1024.0);
 }
 
@@ -337,7 +383,7 @@ int main(int argc, char** argv) {
     Figures figures;
     for (int round = 0; round < repeat; ++round) Round(launcher, root, round, files, wider, figures);
     std::filesystem::remove_all(root);
-    Report(where, root, figures);
+    Report(where, FileSystemName(base), root, figures);
   }
   ReportRunWork(repeat);
   return 0;

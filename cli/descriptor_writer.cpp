@@ -3,60 +3,10 @@
 
 #include <cerrno>
 #include <cwchar>
-#include <cwctype>
+
+#include "platform/shown_text.h"
 
 namespace keyseq::cli {
-
-namespace {
-
-// The bidirectional embeddings, overrides and isolates: printing characters
-// to the C library, but they reorder what a terminal shows around them.
-bool IsBidiControl(wchar_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-// The length of the character that starts `text` in the current locale,
-// and whether a terminal prints it as itself. A byte that does not decode
-// is a character of one byte that is not printed.
-std::size_t NextCharacter(std::string_view text, std::mbstate_t& state,
-                          bool& printed) {
-  const auto byte = static_cast<unsigned char>(text[0]);
-  if (byte < 0x80) {  // every locale keyseq-cli meets decodes ASCII so
-    printed = byte >= 0x20 && byte != 0x7F && byte != '\\';
-    return 1;
-  }
-  wchar_t c = 0;
-  const std::size_t length = std::mbrtowc(&c, text.data(), text.size(), &state);
-  if (length == static_cast<std::size_t>(-1) ||
-      length == static_cast<std::size_t>(-2) || length == 0) {
-    state = std::mbstate_t{};
-    printed = false;
-    return 1;
-  }
-  printed = std::iswprint(static_cast<wint_t>(c)) && !IsBidiControl(c);
-  return length;
-}
-
-// The escape of `byte` into `out`; returns its length. Tab, LF, CR and the
-// backslash go by name (\t, \n, \r, a doubled backslash), any other as \xHH.
-std::size_t Escape(unsigned char byte, char* out) {
-  out[0] = '\\';
-  switch (byte) {
-    case '\t': out[1] = 't'; return 2;
-    case '\n': out[1] = 'n'; return 2;
-    case '\r': out[1] = 'r'; return 2;
-    case '\\': out[1] = '\\'; return 2;
-    default: {
-      constexpr char kHex[] = "0123456789abcdef";
-      out[1] = 'x';
-      out[2] = kHex[byte >> 4];
-      out[3] = kHex[byte & 0xF];
-      return 4;
-    }
-  }
-}
-
-}  // namespace
 
 DescriptorWriter& DescriptorWriter::Add(std::string_view text) {
   if (text.empty()) return *this;
@@ -71,7 +21,7 @@ DescriptorWriter& DescriptorWriter::AddEscaped(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     bool printed = false;
-    const std::size_t length = NextCharacter(text.substr(i), state, printed);
+    const std::size_t length = NextShownCharacter(text.substr(i), state, printed);
     if (!printed) {
       Add(text.substr(start, i - start));
       for (std::size_t k = i; k < i + length; ++k) {
@@ -85,11 +35,11 @@ DescriptorWriter& DescriptorWriter::AddEscaped(std::string_view text) {
 }
 
 void DescriptorWriter::AddEscape(unsigned char byte) {
-  if (piece_count_ == kMaxPieces || escapes_size_ + 4 > sizeof escapes_) {
+  if (piece_count_ == kMaxPieces || escapes_size_ + kMaxEscapeSize > sizeof escapes_) {
     Flush();
   }
   char* out = escapes_ + escapes_size_;
-  const std::size_t size = Escape(byte, out);
+  const std::size_t size = EscapeByte(byte, out);
   escapes_size_ += size;
   Piece* last = piece_count_ > 0 ? &pieces_[piece_count_ - 1] : nullptr;
   if (last != nullptr && last->data + last->size == out) {

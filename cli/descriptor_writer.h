@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/gather_write.h"
+#include "platform/shown_text.h"
 
 namespace keyseq::cli {
 
@@ -25,17 +26,14 @@ class DescriptorWriter {
   /// Adds `text` as it is. The bytes must stay valid until Finish().
   DescriptorWriter& Add(std::string_view text);
 
-  /// Adds `text` as the terminal shows it safely and unambiguously: each
-  /// character that the current locale (LC_CTYPE) does not print, and each
-  /// byte it does not decode, goes as escapes of its bytes: \t, \n and \r
-  /// by name, any other as \xHH (two lowercase hex digits, so ESC is \x1b).
-  /// Not printed are the C0 controls, DEL, the C1 controls (in an 8-bit
-  /// locale the bytes 0x80 to 0x9F, in UTF-8 U+0080 to U+009F) and whatever
-  /// else the locale does not print, and also the bidirectional controls
-  /// U+202A to U+202E and U+2066 to U+2069, which would reorder the line. A
-  /// backslash goes as \\, so every escaped text tells its bytes apart.
-  /// Every other character goes as it is. The bytes must stay valid until
-  /// Finish().
+  /// Adds `text` as the terminal shows it safely and unambiguously, in the
+  /// current locale (LC_CTYPE): each character that NextShownCharacter does
+  /// not show as it is (the controls, what the locale does not print, the
+  /// format characters that would hide or reorder text, a backslash, a byte
+  /// that does not decode) goes as the escapes of its bytes, as EscapeByte
+  /// writes them (\t, \n, \r, \\, \xHH; ESC is \x1b), so every escaped
+  /// text tells its bytes apart. Every other character goes as it is. The
+  /// bytes must stay valid until Finish().
   DescriptorWriter& AddEscaped(std::string_view text);
 
   /// Writes what is still gathered. Returns true when every byte added since
@@ -57,8 +55,8 @@ class DescriptorWriter {
   int error_number_ = 0;
   Piece pieces_[kMaxPieces];
   std::size_t piece_count_ = 0;
-  // The escapes among the gathered pieces, each at most four bytes.
-  char escapes_[4 * kMaxPieces];
+  // The escapes among the gathered pieces.
+  char escapes_[kMaxEscapeSize * kMaxPieces];
   std::size_t escapes_size_ = 0;
 };
 

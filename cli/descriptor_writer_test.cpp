@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -23,34 +24,45 @@ namespace {
 
 using keyseq::testing::WrittenToPipe;
 
-// The locales a terminal may be in: C (ASCII), C.UTF-8, and Latin-1 (ISO
-// 8859-1), which is made for the test with localedef where none is
-// installed.
+// The locales a terminal may be in: C (ASCII), C.UTF-8, Latin-1 (ISO
+// 8859-1) and a UTF-8 locale of a language (en_US.UTF-8, whose character
+// classes are glibc's full tables, not C.UTF-8's own), each made for the
+// test with localedef where none is installed.
 class CliEscapeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* name : {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"}) {
-      if (HasLatin1(name)) {
-        latin1_ = name;
-        return;
-      }
-    }
+    latin1_ = Installed({"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"}, "ISO-8859-1");
+    utf8_ = Installed({"en_US.UTF-8", "de_DE.UTF-8", "C.UTF-8"}, "UTF-8");
+    if (!latin1_.empty() && utf8_ != "C.UTF-8" && !utf8_.empty()) return;
     char folder[] = "/tmp/keyseq-locale-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return;
     locale_folder_ = folder;
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + locale_folder_ +
-                                "/latin1' >/dev/null 2>&1";
     ::setenv("LOCPATH", folder, 1);
-    if (std::system(command.c_str()) == 0 && HasLatin1("latin1")) latin1_ = "latin1";
+    if (latin1_.empty()) latin1_ = Made("latin1", "ISO-8859-1");
+    if (utf8_.empty() || utf8_ == "C.UTF-8") utf8_ = Made("utf8", "UTF-8");
   }
   static void TearDownTestSuite() {
     std::setlocale(LC_CTYPE, "C");
     ::unsetenv("LOCPATH");
     if (!locale_folder_.empty()) std::filesystem::remove_all(locale_folder_);
   }
-  static bool HasLatin1(const char* name) {
+  // The first of `names` whose character set is `codeset`, or "".
+  static std::string Installed(std::initializer_list<const char*> names,
+                               const char* codeset) {
+    for (const char* name : names) {
+      if (Has(name, codeset)) return name;
+    }
+    return "";
+  }
+  // The locale `name`, made from en_US in LOCPATH, or "".
+  static std::string Made(const std::string& name, const char* codeset) {
+    const std::string command = std::string("localedef -i en_US -f ") + codeset + " '" +
+                                locale_folder_ + "/" + name + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 && Has(name.c_str(), codeset) ? name : "";
+  }
+  static bool Has(const char* name, const char* codeset) {
     const bool has = std::setlocale(LC_CTYPE, name) != nullptr &&
-                     std::string(nl_langinfo(CODESET)) == "ISO-8859-1";
+                     std::string(nl_langinfo(CODESET)) == codeset;
     std::setlocale(LC_CTYPE, "C");
     return has;
   }
@@ -58,6 +70,7 @@ class CliEscapeTest : public ::testing::Test {
     return WrittenToPipe([&](int fd) { return DescriptorWriter(fd).AddEscaped(text).Finish(); });
   }
   static inline std::string latin1_;
+  static inline std::string utf8_;
   static inline std::string locale_folder_;
 };
 
@@ -98,6 +111,53 @@ TEST_F(CliEscapeTest, EscapesWhatTheLocaleDoesNotPrint) {
       const std::string& shown = column == 0 ? c.in_c : column == 1 ? c.in_utf8 : c.in_latin1;
       EXPECT_EQ(Escaped(c.text), shown) << c.label << " in " << name;
     }
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+// The characters that glibc calls printable but that hide, reorder or join
+// the text around them, in C.UTF-8 and in a language's UTF-8 locale: each is
+// escaped, byte by byte, between letters that are not.
+TEST_F(CliEscapeTest, EscapesTheFormatCharacters) {
+  const struct {
+    const char* label;
+    const char* utf8;
+    const char* shown;
+  } cases[] = {
+      {"soft hyphen U+00AD", "\xc2\xad", "\\xc2\\xad"},
+      {"combining grapheme joiner U+034F", "\xcd\x8f", "\\xcd\\x8f"},
+      {"Arabic number sign U+0600", "\xd8\x80", "\\xd8\\x80"},
+      {"Arabic letter mark U+061C", "\xd8\x9c", "\\xd8\\x9c"},
+      {"Mongolian vowel separator U+180E", "\xe1\xa0\x8e", "\\xe1\\xa0\\x8e"},
+      {"zero width space U+200B", "\xe2\x80\x8b", "\\xe2\\x80\\x8b"},
+      {"zero width joiner U+200D", "\xe2\x80\x8d", "\\xe2\\x80\\x8d"},
+      {"left-to-right mark U+200E", "\xe2\x80\x8e", "\\xe2\\x80\\x8e"},
+      {"right-to-left mark U+200F", "\xe2\x80\x8f", "\\xe2\\x80\\x8f"},
+      {"right-to-left override U+202E", "\xe2\x80\xae", "\\xe2\\x80\\xae"},
+      {"word joiner U+2060", "\xe2\x81\xa0", "\\xe2\\x81\\xa0"},
+      {"first strong isolate U+2068", "\xe2\x81\xa8", "\\xe2\\x81\\xa8"},
+      {"nominal digit shapes U+206F", "\xe2\x81\xaf", "\\xe2\\x81\\xaf"},
+      {"byte order mark U+FEFF", "\xef\xbb\xbf", "\\xef\\xbb\\xbf"},
+      {"interlinear annotation U+FFF9", "\xef\xbf\xb9", "\\xef\\xbf\\xb9"},
+      {"Kaithi number sign U+110BD", "\xf0\x91\x82\xbd", "\\xf0\\x91\\x82\\xbd"},
+      {"musical begin beam U+1D173", "\xf0\x9d\x85\xb3", "\\xf0\\x9d\\x85\\xb3"},
+      {"language tag U+E0001", "\xf3\xa0\x80\x81", "\\xf3\\xa0\\x80\\x81"},
+      {"tag letter A U+E0041", "\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81"},
+      {"cancel tag U+E007F", "\xf3\xa0\x81\xbf", "\\xf3\\xa0\\x81\\xbf"},
+  };
+  for (const std::string& name : {std::string("C.UTF-8"), utf8_}) {
+    if (name.empty()) {
+      std::cout << "[ skipped  ] no UTF-8 locale of a language, and localedef could not make one\n";
+      continue;
+    }
+    ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr) << name;
+    for (const auto& c : cases) {
+      EXPECT_EQ(Escaped(std::string("4") + c.utf8 + "2"), std::string("4") + c.shown + "2")
+          << c.label << " in " << name;
+    }
+    // Letters of other scripts, right-to-left ones too, are shown as they are.
+    EXPECT_EQ(Escaped("\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9"), "\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9")
+        << name;
   }
   std::setlocale(LC_CTYPE, "C");
 }

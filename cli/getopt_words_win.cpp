@@ -18,13 +18,15 @@ const option* LongOptionOf(const option* long_options, int value) {
 
 }  // namespace
 
-void PrepareGetoptReports() {
-  opterr = 0;  // the words are glibc's, from GetoptProblem
+GetoptReports::GetoptReports() {
+  opterr = 0;  // the words are glibc's, from Problem
 }
 
-std::string GetoptProblem(char* const* args, int count,
-                          const char* option_string,
-                          const option* long_options) {
+GetoptReports::~GetoptReports() = default;
+
+std::string GetoptReports::Problem(char* const* args, int count,
+                                   const char* option_string,
+                                   const option* long_options) {
   // The element that failed, for a long option: getopt_long has stepped
   // past it.
   const char* element =

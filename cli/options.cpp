@@ -47,7 +47,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   Options options;
   bool have_directory = false;
   optind = 0;  // a fresh scan, also for a second call
-  PrepareGetoptReports();
+  GetoptReports reports;
   int code;
   while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
     switch (code) {
@@ -67,7 +67,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.action = Options::Action::kVersion;
         return options;
       default:
-        return UsageError(GetoptProblem(args.data(), count, "C:qh", kLongOptions));
+        return UsageError(reports.Problem(args.data(), count, "C:qh", kLongOptions));
     }
   }
   if (optind < count) {
@@ -105,8 +105,9 @@ std::string HelpText() {
          "  keyseq-cli: Cannot open file KEY.TXT: No such file or directory.\n"
          "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n"
          "The files before the failing one are complete. What the locale does not\n"
-         "print in a key line is shown as \\t, \\n, \\r or \\xHH (ESC as \\x1b), a\n"
-         "backslash as \\\\; other characters as read.\n"
+         "print in a key line, and the format characters that would hide or\n"
+         "reorder text (such as U+200B and U+202E), are shown as \\t, \\n, \\r or\n"
+         "\\xHH (ESC as \\x1b), a backslash as \\\\; other characters as read.\n"
          "\n"
          "Exit status:\n"
          "  0  all 32768 files are written\n"

@@ -13,17 +13,17 @@ struct Options {
   std::string directory;
   /// True for -q: no progress line.
   bool quiet = false;
-  /// For kUsageError: what was wrong, for the user; empty when getopt_long
-  /// has already written it to stderr.
+  /// For kUsageError: what was wrong, for the user, as it was said (an
+  /// option's bytes unescaped).
   std::string problem;
 };
 
 /// Reads the options with getopt_long: `-C DIR`, `-CDIR`, `--directory DIR`,
 /// `--directory=DIR` (at most one, not empty), `-q`/`--quiet`, `-h`/`--help`
 /// and `--version`; long options may be abbreviated and `--` ends them. An
-/// unknown option or a missing folder is reported by getopt_long in its own
-/// words, under the name keyseq-cli whatever argv[0] is; an argument that is
-/// not an option is a usage error too.
+/// unknown option or a missing folder is reported in getopt_long's own
+/// words, under the name keyseq-cli whatever argv[0] is, as the problem,
+/// not on stderr; an argument that is not an option is a usage error too.
 Options ParseOptions(int argc, const char* const* argv);
 
 /// The text of --help: every option, what is read and written, the stop

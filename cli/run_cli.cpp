@@ -40,10 +40,7 @@ int Answer(std::string_view text, bool stdout_was_closed) {
 
 int RefuseUsage(std::string_view problem) {
   DescriptorWriter writer(STDERR_FILENO);
-  // getopt_long has already said what is wrong when there is no problem.
-  if (!problem.empty()) {
-    writer.Add("keyseq-cli: ").AddEscaped(problem).Add("\n");
-  }
+  writer.Add("keyseq-cli: ").AddEscaped(problem).Add("\n");
   writer.Add("Try 'keyseq-cli --help' for more information.\n");
   writer.Finish();
   return 2;
@@ -86,8 +83,7 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
   }
   KeyTableEntries KeyTable{};
   bool StopRequested = false;
-  StoppableFileSystem disk(RealFileSystem());
-  TerminalHost host(StopRequested, std::move(progress), disk);
+  TerminalHost host(StopRequested, std::move(progress), RealFileSystem());
   int status = 0;
   try {
     GenerationRun(host, KeyTable, StopRequested);

@@ -6,9 +6,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -189,10 +193,16 @@ TEST_F(CliTest, RefusesWrongUsageInGetoptsWords) {
       {{"KEY.TXT"}, "extra operand 'KEY.TXT'"},
       {{"--", "-C"}, "extra operand '-C'"},
       {{"-q", "esc\x1b[2J"}, "extra operand 'esc\\x1b[2J'"},
+      // getopt_long's words with the option as the terminal must see it:
+      // a title that ESC ] ... BEL would set, a bell, a reversing mark.
+      {{"--x\x1b]0;T\x07"}, "unrecognized option '--x\\x1b]0;T\\x07'"},
+      {{"-\x07"}, "invalid option -- '\\x07'"},
+      {{"--\xe2\x80\xae" "eman"}, "unrecognized option '--\\xe2\\x80\\xae" "eman'"},
+      {{"--help=\x1b[2J"}, "option '--help' doesn't allow an argument"},
   };
   WriteText("KEY.TXT", IdentityKeyText());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.problem);  // the option's bytes as they are shown
     Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_EQ(outcome.err, "keyseq-cli: " + c.problem +
@@ -409,14 +419,23 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
 }
 
 // The limit binds every file the process writes, not the pipe of stderr.
+// Whether it stops the first write at once or cuts it short (`ulimit -f 1`
+// is 512 bytes, inside file 0), the cause is the system's.
 TEST_F(CliTest, AFileSizeLimitEndsInAStreamWriteError) {
-  WriteIdentityKey();
-  ChildSpec launch = Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
-  launch.limits = {{RLIMIT_FSIZE, 0}};
-  Outcome outcome = RunChild(launch);
-  EXPECT_EQ(outcome.signal, 0) << "killed by a signal";
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n");
+  for (const rlim_t limit : {0, 512}) {
+    WriteIdentityKey();
+    ::unlink("0.TXT");
+    ChildSpec launch =
+        Cli({}, [] { ::signal(SIGXFSZ, SIG_DFL); });  // as a shell leaves it
+    launch.limits = {{RLIMIT_FSIZE, limit}};
+    Outcome outcome = RunChild(launch);
+    EXPECT_EQ(outcome.signal, 0) << "killed by a signal, limit " << limit;
+    EXPECT_EQ(outcome.exit_code, 1) << limit;
+    EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: File too large.\n")
+        << limit;
+    EXPECT_EQ(ReadText("0.TXT"), ExpectedSequenceFile(0).substr(0, limit))
+        << limit;
+  }
 }
 
 // A key line as long as the line buffer takes, full of control bytes, is
@@ -607,6 +626,131 @@ TEST_F(CliTest, AStopSignalEndsARunThatWaitsForItsKey) {
         << "exit " << outcome.exit_code << ", signal " << outcome.signal;
     EXPECT_FALSE(Exists("0.TXT"));
   }
+}
+
+// The state of process `pid`'s main thread, as /proc shows it ('R', 'S',
+// 'D', 'T'...), or 0 once it is gone.
+char StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : 0;
+}
+
+// Whether every thread of process `pid` is stopped (SIGSTOP).
+bool AllThreadsStopped(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  bool all = true;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    all = all && StateOf(std::stoi(task.path().filename().string())) == 'T';
+  }
+  return all && !error;
+}
+
+// Whether process `pid`'s main thread sleeps in a writev to descriptor 2.
+bool SleepsWritingStderr(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fd;
+  return (in >> number >> fd) && number == std::to_string(SYS_writev) && fd == "0x2" &&
+         StateOf(pid) == 'S';
+}
+
+// The last sequence file is whole: the stop let it finish.
+void ExpectLastFileComplete() {
+  const int count = CountSequenceFiles();
+  ASSERT_GT(count, 0);
+  ASSERT_LT(count, 32768) << "the run ended before the signal came";
+  EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), ExpectedSequenceFile(count - 1));
+}
+
+// The progress line waits in a write to its terminal, whose output is
+// suspended (Ctrl-S, tcflow TCOOFF): a write that a caught signal only
+// restarts. Each stop signal still ends keyseq-cli, by that signal, and the
+// files it wrote are whole.
+TEST_F(CliTest, AStopSignalEndsARunWhoseTerminalIsSuspended) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteIdentityKey();
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ChildSpec launch = Cli({}, [] {
+      ::setsid();
+      ::ioctl(STDERR_FILENO, TIOCSCTTY, 0);
+    });
+    launch.descriptors = {{slave, STDERR_FILENO}};
+    launch.environment = {{"TERM", "xterm"}};
+    Child cli(launch);
+    std::thread reader([master] { ReadToEnd(master); });
+    EXPECT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
+    ASSERT_EQ(::tcflow(slave, TCOOFF), 0);
+    // The next drawing of the line waits.
+    const bool waits = WaitUntil([&cli] { return SleepsWritingStderr(cli.pid()); }, 10s);
+    SendSignal(cli.pid(), signal_number);
+    const bool ended = waits && WaitUntil([&] { return cli.Ended(); }, 10s);
+    if (!ended) SendSignal(cli.pid(), SIGKILL);
+    const Outcome outcome = cli.Wait();
+    ::tcflow(slave, TCOON);
+    ::close(slave);
+    reader.join();
+    ::close(master);
+    EXPECT_TRUE(waits) << "never waited in the terminal's write";
+    EXPECT_TRUE(ended) << "still waiting 10 s after the signal";
+    EXPECT_EQ(outcome.signal, signal_number) << "exit " << outcome.exit_code;
+    ExpectLastFileComplete();
+    RemoveSequenceFiles();
+  }
+}
+
+// keyseq-cli works in a FUSE view of its folder (bindfs) whose server is
+// stopped (SIGSTOP) mid-run: the run's next request waits for an answer
+// that does not come, in a wait that only a fatal signal ends. A stop
+// signal still ends keyseq-cli, by that signal.
+TEST_F(CliTest, AStopSignalEndsARunWhoseFuseServerHangs) {
+  if (::access("/usr/bin/bindfs", X_OK) != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
+    GTEST_SKIP() << "no bindfs or no /dev/fuse";
+  }
+  keyseq::testing::PrivateMounts mounts;
+  if (!mounts.EnterOwnNamespace()) GTEST_SKIP() << "cannot mount here";
+  WriteIdentityKey();
+  ::mkdir("view", 0755);
+  struct stat folder {};
+  ASSERT_EQ(::stat(".", &folder), 0);
+  Child server(Program("/usr/bin/bindfs", {"bindfs", "-f", ".", "view"}));
+  const bool mounted = WaitUntil([&] {
+    struct stat view {};
+    return server.Ended() || (::stat("view", &view) == 0 && view.st_dev != folder.st_dev);
+  }, 10s) && !server.Ended();
+  if (!mounted) GTEST_SKIP() << "bindfs could not mount: " << server.Wait().err;
+
+  Child cli(Cli({"-q", "-C", "view"}));
+  ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
+  // keyseq-cli is stopped first, which it can be only between requests, so
+  // that the server, stopped next, holds none of them: the request that
+  // then waits is one the server never took.
+  SendSignal(cli.pid(), SIGSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(cli.pid()) == 'T'; }, 10s));
+  SendSignal(server.pid(), SIGSTOP);
+  ASSERT_TRUE(WaitUntil([&] { return AllThreadsStopped(server.pid()); }, 10s));
+  SendSignal(cli.pid(), SIGCONT);
+  // Asleep: with no output and the server stopped, only in a request.
+  const bool waits = WaitUntil([&] {
+    const char state = StateOf(cli.pid());
+    return state == 'S' || state == 'D';
+  }, 10s);
+  SendSignal(cli.pid(), SIGTERM);
+  const bool ended = waits && WaitUntil([&] { return cli.Ended(); }, 10s);
+  SendSignal(server.pid(), SIGCONT);
+  if (!ended) SendSignal(cli.pid(), SIGKILL);
+  const Outcome outcome = cli.Wait();
+  ::umount2("view", MNT_DETACH);
+  server.Wait();
+  EXPECT_TRUE(waits) << "never waited on the server";
+  EXPECT_TRUE(ended) << "still waiting 10 s after the signal";
+  EXPECT_EQ(outcome.signal, SIGTERM) << "exit " << outcome.exit_code;
 }
 
 TEST_F(CliTest, AStopSignalBlockedAtTheStartStillStops) {

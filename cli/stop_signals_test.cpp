@@ -1,16 +1,15 @@
-// Stop signals as STOP, also while a file call waits on a file that does
-// not answer.
+// Stop signals as STOP, also while the run waits on something that does not
+// answer, in waits a caught signal cannot break.
 
 #include "cli/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 #include <thread>
 
 namespace keyseq::cli {
@@ -18,67 +17,96 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A file system whose calls wait as a hung one does: a signal does not end
-// the wait, only the process's end does. With `finish_after`, the call
-// returns after that long instead. Each call takes `signal_number` first,
-// when set, as if it came from outside while the call was under way.
-class WaitingFileSystem final : public FileSystem {
- public:
-  WaitingFileSystem(int signal_number, std::chrono::milliseconds finish_after)
-      : signal_number_(signal_number), finish_after_(finish_after) {}
-  void ReadFile(const std::string&, std::size_t, std::string&) override { Wait(); }
-  void WriteFile(const std::string&, std::string_view) override { Wait(); }
-
- private:
-  void Wait() {
-    if (signal_number_ != 0) ::raise(signal_number_);
-    const auto end = std::chrono::steady_clock::now() + finish_after_;
-    while (finish_after_.count() == 0 || std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(10ms);  // a signal cuts the sleep; it goes on
-    }
-  }
-  int signal_number_;
-  std::chrono::milliseconds finish_after_;
+// What the run does once the signal has come.
+enum class Then {
+  kWaitForEver,   // sleeps, a signal cuts each sleep and it sleeps on
+  kWaitKillable,  // waits as a FUSE request does: only a fatal signal ends it
+  kFinishSoon,    // finishes within the grace
+  kSignalAgain,   // a second, other stop signal comes
 };
 
-// In a child process of its own: a stop signal that comes during a file
-// call that waits, or just before it, ends the process by that signal once
-// the grace is over; a call that finishes within the grace is let finish,
-// and the stop waits for the run, as STOP does.
-TEST(CliStopSignalsTest, AFileCallThatWaitsCannotHoldUpAStop) {
+// Sends `signal_number` to the whole process, as a signal from outside
+// comes: any thread that does not block it may take it.
+void SendToProcess(int signal_number) { ::kill(::getpid(), signal_number); }
+
+// Waits until the stop is noted; the signal thread takes it in its time.
+void WaitForTheNote() {
+  while (ReceivedStopSignal() == 0) std::this_thread::sleep_for(1ms);
+}
+
+// Waits in vfork's wait for a child that stays until this process ends: a
+// wait of the kernel that neither a caught signal breaks nor one that is
+// blocked, only a fatal one, as a request to a FUSE server that does not
+// answer waits.
+void WaitKillable() {
+  int ends[2];
+  if (::pipe(ends) != 0) std::_Exit(2);
+  if (::vfork() == 0) {
+    ::close(ends[1]);
+    char byte;
+    // Returns once the parent's end closes, that is once it has ended.
+    while (::read(ends[0], &byte, 1) != 0) {
+    }
+    ::_exit(0);
+  }
+  std::_Exit(3);  // the child ended while the parent lived
+}
+
+// In a child process of its own: a stop signal ends the process by that
+// signal once the grace is over, whatever the run waits in; a run that gets
+// to its end within the grace is let finish, and the stop waits for it, as
+// STOP does; a second stop signal ends it at once, by the second.
+TEST(CliStopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  enum class When { kBeforeTheCall, kDuringTheCall };
   const struct {
     const char* label;
     int signal_number;
-    When when;
-    std::chrono::milliseconds finish_after;  // 0: never
-    bool write;
+    Then then;
+    bool blocked_before;  // blocked by whoever started the process
+    int dies_of;          // 0: exits 0, having seen the stop
   } cases[] = {
-      {"during a write that hangs", SIGINT, When::kDuringTheCall, 0ms, true},
-      {"during a read that hangs", SIGHUP, When::kDuringTheCall, 0ms, false},
-      {"just before a write that hangs", SIGTERM, When::kBeforeTheCall, 0ms, true},
-      {"during a write that finishes", SIGINT, When::kDuringTheCall, 100ms, true},
-      {"before a write that finishes", SIGTERM, When::kBeforeTheCall, 100ms, true},
+      {"a wait that never ends", SIGINT, Then::kWaitForEver, false, SIGINT},
+      {"a wait only a fatal signal ends", SIGTERM, Then::kWaitKillable, false,
+       SIGTERM},
+      {"a wait only a fatal signal ends, blocked before", SIGHUP,
+       Then::kWaitKillable, true, SIGHUP},
+      {"a run that finishes within the grace", SIGTERM, Then::kFinishSoon,
+       false, 0},
+      {"a second signal", SIGTERM, Then::kSignalAgain, false, SIGINT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    auto call = [&c] {
+    auto run = [&c] {
       ::alarm(10);  // a stop that never comes ends the child all the same
+      if (c.blocked_before) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, c.signal_number);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+      }
       CatchStopSignals();
-      if (c.when == When::kBeforeTheCall) ::raise(c.signal_number);
-      WaitingFileSystem waiting(c.when == When::kDuringTheCall ? c.signal_number : 0,
-                                c.finish_after);
-      StoppableFileSystem disk(waiting);
-      std::string content;
-      c.write ? disk.WriteFile("0.TXT", "0\r\n") : disk.ReadFile("KEY.TXT", 10, content);
-      // Let finish: the signal was noted and still acts as a stop.
-      std::_Exit(ReceivedStopSignal() == c.signal_number ? 0 : 1);
+      SendToProcess(c.signal_number);
+      // Asleep in that wait well before the grace is over.
+      if (c.then == Then::kWaitKillable) WaitKillable();
+      WaitForTheNote();
+      switch (c.then) {
+        case Then::kWaitForEver:
+          for (;;) std::this_thread::sleep_for(10ms);
+        case Then::kFinishSoon:
+          std::this_thread::sleep_for(100ms);
+          std::_Exit(ReceivedStopSignal() == c.signal_number ? 0 : 1);
+        case Then::kSignalAgain:
+          SendToProcess(SIGINT);
+          for (;;) std::this_thread::sleep_for(10ms);
+        case Then::kWaitKillable:
+          break;
+      }
+      std::_Exit(4);
     };
-    if (c.finish_after.count() == 0) {
-      EXPECT_EXIT(call(), ::testing::KilledBySignal(c.signal_number), "");
+    if (c.dies_of == 0) {
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
     } else {
-      EXPECT_EXIT(call(), ::testing::ExitedWithCode(0), "");
+      EXPECT_EXIT(run(), ::testing::KilledBySignal(c.dies_of), "");
     }
   }
 }

@@ -41,19 +41,6 @@ void DieOfReceivedStopSignal() {
   ::ExitProcess(kInterruptedStatus);
 }
 
-// The console's handler runs on a thread of its own, so a file call that
-// waits never holds a Ctrl+C back from being noted; the calls go straight
-// to the disk.
-void StoppableFileSystem::ReadFile(const std::string& name, std::size_t limit,
-                                   std::string& content) {
-  disk_.ReadFile(name, limit, content);
-}
-
-void StoppableFileSystem::WriteFile(const std::string& name,
-                                    std::string_view content) {
-  disk_.WriteFile(name, content);
-}
-
 std::string_view StopHelp() {
   return "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
          "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"

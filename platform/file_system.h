@@ -31,8 +31,8 @@ class FileSystem {
   ///
   /// Guarantees:
   /// - nothing but a file this call creates, or an existing regular file
-  ///   whose one name is `name`, is ever opened for writing; a refused name
-  ///   and whatever it leads to are left untouched;
+  ///   whose one name is `name`, is ever written; a refused name and
+  ///   whatever it leads to are left untouched;
   /// - the file written is never the one that the name given to the last
   ///   ReadFile still leads to, under whatever name it is reached, so a
   ///   run, which reads its key file first, never overwrites its key;
@@ -45,21 +45,30 @@ class FileSystem {
   /// - the name is a directory, a device, a FIFO, a socket, a file mounted
   ///   over it, or a symbolic link (never followed, dangling or not);
   /// - the file is read-only (no write permission bit, even for root), has
-  ///   other names (hard links), is held open by another process, or is
-  ///   the key file;
-  /// - the name moved to another file while it was opened.
-  /// Throws WriteError when the write does not take all bytes: the file
-  /// then keeps exactly the part that reached it (or, should it refuse to
-  /// be cut, old bytes after that part, as the cause then says).
+  ///   other names (hard links), is held open by another process (or a
+  ///   lease on it), or is the key file;
+  /// - the name moved to another file while it was opened;
+  /// - the file is another user's in a sticky folder that others may write
+  ///   to (POSIX).
+  /// Throws WriteError, with the system's reason, when the write does not
+  /// take all bytes: the file then keeps exactly the part that reached it
+  /// (or, should it refuse to be cut, old bytes after that part, as the
+  /// cause then says).
   ///
-  /// Limits: through a second mount of the same files that shows them
-  /// under other device numbers, the key file is told only by its name,
-  /// size and times. What each check stops, and what a racer can still do,
-  /// is in docs/file-safety.md.
+  /// Limits:
+  /// - where others may change the folder's names nothing but a new or a
+  ///   regular file is even opened for writing; in a folder that only the
+  ///   running user and root may change (POSIX), a device or a FIFO put
+  ///   there is opened, and then refused;
+  /// - through a second mount of the same files that shows them under
+  ///   other device numbers, the key file is told only by its name, size
+  ///   and times.
+  /// What each check stops, and what a racer can still do, is in
+  /// docs/file-safety.md.
   ///
   /// Cost, on Linux: a new file takes an open, the write and a close; an
-  /// existing one ten system calls, the checks on the file itself among
-  /// them.
+  /// existing one a few calls more for the checks on the file itself, and
+  /// more again where others may change the folder's names.
   virtual void WriteFile(const std::string& name, std::string_view content) = 0;
 };
 
@@ -75,6 +84,11 @@ class FileSystem {
 /// still have their default action: the kernel sends SIGIO to a lease
 /// holder whose file another process opens, and SIGXFSZ to a write beyond
 /// the file size limit, which is then a short write and a WriteError.
+///
+/// On Linux the working folder is judged (whether anyone but the running
+/// user and root may change its names) at the first WriteFile after each
+/// ReadFile, as a run reads its key first: a caller that changes the
+/// working folder reads again before it writes there.
 FileSystem& RealFileSystem();
 
 }  // namespace keyseq

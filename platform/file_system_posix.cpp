@@ -5,14 +5,19 @@
 // name, reached without a symbolic link, that is no mount point and not the
 // file just read, checked on the very file that is then written, so a
 // folder that others can write to cannot turn a run against files
-// elsewhere, devices or its key. docs/file-safety.md lists the steps in
-// order, each with what it stops, and the limits.
+// elsewhere, devices or its key. In a folder that nobody but the running
+// user and root can change, the same checks are made on the descriptor of
+// a direct open, which spares the calls that only a racer makes necessary.
+// docs/file-safety.md lists the steps in order, each with what it stops,
+// and the limits.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +62,11 @@ struct DescriptorTraits {
   static bool Close(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 };
 using Descriptor = ClosingHandle<DescriptorTraits>;
+
+// A cause that only this system meets: sticky folders that others may
+// write to have no counterpart on Windows.
+constexpr const char* kSharedFolderCause =
+    "the file belongs to another user in a shared folder";
 
 // Sets `signal_number` to be ignored if it still has its default action; a
 // handler or an ignore set by whoever started the process stays as it is.
@@ -119,15 +129,25 @@ std::string SpecialFileCause(mode_t mode) {
   }
 }
 
+// True when an open with O_NONBLOCK failed with `error_number` because
+// another program holds a lease on the file (Samba, an NFS server's
+// delegation): the kernel has asked it to give the lease up, and a
+// blocking open would wait for that.
+bool LeasedByAnother(int error_number) {
+  return error_number == EWOULDBLOCK || error_number == EAGAIN;
+}
+
 // The cause of an open that failed with `error_number`. With O_NOFOLLOW,
 // ELOOP means that the name itself is a symbolic link, which the system's
-// words ("Too many levels of symbolic links") do not say.
+// words ("Too many levels of symbolic links") do not say; EWOULDBLOCK, a
+// lease of another program, is a file held open.
 std::string OpenCause(const std::string& name, int error_number) {
   struct stat st {};
   if (error_number == ELOOP && ::lstat(name.c_str(), &st) == 0 &&
       S_ISLNK(st.st_mode)) {
     return kSymbolicLinkCause;
   }
+  if (LeasedByAnother(error_number)) return kHeldOpenCause;
   return SystemCause(error_number);
 }
 
@@ -224,6 +244,66 @@ bool StillLeadsTo(const std::string& name, const FileIdentity& read) {
          now.st_ino == read.inode;
 }
 
+// What a run needs to know of the folder it writes in, and of who runs it.
+struct Folder {
+  // The running user, whose own files are written anywhere.
+  uid_t user = 0;
+  // The folder's owner, who may remove or rename any file in it.
+  uid_t owner = 0;
+  // Sticky, and writable by others than its owner (like /tmp): anyone may
+  // put a file there, which only its owner and the folder's may then
+  // rename or remove. Written, such a file would stay its planter's, to
+  // read and change after the run; it is refused.
+  bool shared_sticky = false;
+  // Nobody but the running user and root can change the folder's names:
+  // no other party can swap, link or plant one between a check and a
+  // write, so a file is opened by its name and checked on the descriptor.
+  bool trusted = false;
+};
+
+// True for the file systems of this machine's kernel that keep owners and
+// permission bits and enforce them as they report them. FUSE and network
+// file systems are not among them: their server resolves names and may map
+// owners (sshfs shows the server's numbers), and may report what it does
+// not enforce.
+bool ReportsOwnersHonestly(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Judges the folder `path` for a run by the running user. It is trusted
+// when it belongs to that user or to root and no one else may write to it:
+// no group or other write bit. Where the folder has an access control list,
+// its group bits are the list's mask, which bounds every entry for another
+// user or group; a write bit there means one of them may write.
+Folder JudgeFolder(const char* path) {
+  Folder folder;
+  folder.user = ::geteuid();
+  struct statx st {};
+  if (::statx(AT_FDCWD, path, 0, STATX_TYPE | STATX_MODE | STATX_UID, &st) !=
+      0) {
+    return folder;  // then no file in it can be opened either
+  }
+  folder.owner = st.stx_uid;
+  const bool others_write = st.stx_mode & (S_IWGRP | S_IWOTH);
+  folder.shared_sticky = (st.stx_mode & S_ISVTX) && others_write;
+  struct statfs fs {};
+  folder.trusted = S_ISDIR(st.stx_mode) && !others_write &&
+                   (folder.owner == folder.user || folder.owner == 0) &&
+                   ::statfs(path, &fs) == 0 && ReportsOwnersHonestly(fs);
+  return folder;
+}
+
 // Retries `call` while it fails with EINTR.
 template <typename Call>
 auto Restarting(Call call) {
@@ -241,6 +321,8 @@ class PosixFileSystem final : public FileSystem {
     IgnoreFileSignals();
     content.clear();
     last_read_.Forget();
+    // A run reads its key first: the folder is judged again for its writes.
+    folder_judged_ = false;
     Descriptor fd(Restarting([&] {
       return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }));
@@ -252,6 +334,7 @@ class PosixFileSystem final : public FileSystem {
           S_ISSOCK(st.st_mode)) {
         throw OpenError(name, SpecialFileCause(st.st_mode));
       }
+      if (LeasedByAnother(error_number)) throw OpenError(name, kHeldOpenCause);
       throw OpenError(name, SystemCause(error_number));
     }
     struct stat st {};
@@ -281,16 +364,27 @@ class PosixFileSystem final : public FileSystem {
   void WriteFile(const std::string& name, std::string_view content) override {
     IgnoreFileSignals();
     off_t old_size = 0;
-    Descriptor fd(OpenForWriting(name, old_size));
+    Descriptor fd(OpenForWriting(name, FolderOf(name), old_size));
 
-    const ssize_t n = Restarting(
-        [&] { return ::write(fd.get(), content.data(), content.size()); });
-    const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    // A write cut short (a file size limit, a disk that filled up) is
+    // followed by one of the rest, which then fails with the system's
+    // reason; a write that takes nothing without one ends it too.
+    std::size_t written = 0;
     std::string cause;
-    if (n < 0) {
-      cause = SystemCause(errno);
-    } else if (written < content.size()) {
-      cause = ShortWriteCause(written, content.size());
+    while (written < content.size()) {
+      const ssize_t n = Restarting([&] {
+        return ::write(fd.get(), content.data() + written,
+                       content.size() - written);
+      });
+      if (n < 0) {
+        cause = SystemCause(errno);
+        break;
+      }
+      if (n == 0) {
+        cause = ShortWriteCause(written, content.size());
+        break;
+      }
+      written += static_cast<std::size_t>(n);
     }
     // The text went over the old one in place; what is left of the old
     // one after it, whether the write was whole or cut short, is cut off,
@@ -319,13 +413,15 @@ class PosixFileSystem final : public FileSystem {
   // folder that is either fresh or full of an earlier run's files, so the
   // way the previous file took is tried first, which saves a failed call
   // per file.
-  int OpenForWriting(const std::string& name, off_t& old_size) {
+  int OpenForWriting(const std::string& name, const Folder& folder,
+                     off_t& old_size) {
     // Each failed try means the name came or went since the one before;
     // a few tries settle any race short of another program that keeps
     // creating and removing the name.
     for (int tries = 0; tries < 4; ++tries) {
       if (expect_existing_) {
-        const int fd = OpenExisting(name, old_size);
+        const int fd = folder.trusted ? OpenOwn(name, folder, old_size)
+                                      : OpenExisting(name, folder, old_size);
         if (fd >= 0) return fd;
         expect_existing_ = false;
       } else {
@@ -357,7 +453,8 @@ class PosixFileSystem final : public FileSystem {
   // name is `name` now. A file linked in from elsewhere thus shows two
   // names, or its entry here is gone by the time it is asked for, and a
   // name swapped meanwhile leads to another entry: each is refused.
-  int OpenExisting(const std::string& name, off_t& old_size) {
+  int OpenExisting(const std::string& name, const Folder& folder,
+                   off_t& old_size) {
     Descriptor path(
         Restarting([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (path.get() < 0) {
@@ -369,33 +466,8 @@ class PosixFileSystem final : public FileSystem {
                 STATX_BASIC_STATS, &file) != 0) {
       throw CreateError(name, SystemCause(errno));
     }
-    if (const std::string cause = SpecialFileCause(file.stx_mode); !cause.empty()) {
-      throw CreateError(name, cause);
-    }
-    // A file mounted over the name (a bind mount) belongs elsewhere.
-    if (file.stx_attributes_mask & file.stx_attributes & STATX_ATTR_MOUNT_ROOT) {
-      throw CreateError(name, kMountPointCause);
-    }
-    struct stat st {};
-    st.st_dev = makedev(file.stx_dev_major, file.stx_dev_minor);
-    st.st_ino = file.stx_ino;
-    st.st_size = static_cast<off_t>(file.stx_size);
-    st.st_mtim = {file.stx_mtime.tv_sec, file.stx_mtime.tv_nsec};
-    st.st_ctim = {file.stx_ctime.tv_sec, file.stx_ctime.tv_nsec};
-    // Writing into the file read last would overwrite a run's own input:
-    // its key file, reached under another name through a link.
-    if (last_read_.Is(IdentityOf(name, st), StillLeadsTo)) {
-      throw CreateError(name, kKeyFileCause);
-    }
-    // A file with other names is shared with whatever those names belong
-    // to, perhaps outside this folder; writing it would change them all.
-    if (file.stx_nlink > 1) throw CreateError(name, kOtherNamesCause);
-    // Root may write a file whose write bits are all clear; keyseq honours
-    // them as a read-only mark for everyone.
-    if ((file.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      throw CreateError(name, kReadOnlyCause);
-    }
-    Descriptor fd(ReopenForWriting(name, path.get()));
+    struct stat st = Check(name, folder, file);
+    Descriptor fd(ReopenForWriting(name, path.get(), st));
     path.Close();
     // A name that another process is removing, or renaming another file
     // over, still leads to its file for a moment after the file has lost
@@ -427,23 +499,125 @@ class PosixFileSystem final : public FileSystem {
     return opened;
   }
 
-  // Opens the file behind the O_PATH descriptor `path` for writing: the
-  // same file through the same directory entry, whatever has happened to
-  // its name meanwhile. Where /proc is not mounted the name is opened again
-  // instead (never through a link, never waiting); StillNamed then catches
-  // a file swapped in, though a device swapped in would have been opened.
-  static int ReopenForWriting(const std::string& name, int path) {
+  // Refuses the file `file`, found at `name` in `folder`, unless it is a
+  // regular file of one name that is no mount point, not the key, not
+  // another user's planted in a shared folder, and not read-only. Returns
+  // what LastRead and ReopenForWriting compare: device, inode, size, times.
+  struct stat Check(const std::string& name, const Folder& folder,
+                    const struct statx& file) const {
+    if (const std::string cause = SpecialFileCause(file.stx_mode);
+        !cause.empty()) {
+      throw CreateError(name, cause);
+    }
+    // A file mounted over the name (a bind mount) belongs elsewhere.
+    if (file.stx_attributes_mask & file.stx_attributes &
+        STATX_ATTR_MOUNT_ROOT) {
+      throw CreateError(name, kMountPointCause);
+    }
+    struct stat st {};
+    st.st_dev = makedev(file.stx_dev_major, file.stx_dev_minor);
+    st.st_ino = file.stx_ino;
+    st.st_size = static_cast<off_t>(file.stx_size);
+    st.st_mtim = {file.stx_mtime.tv_sec, file.stx_mtime.tv_nsec};
+    st.st_ctim = {file.stx_ctime.tv_sec, file.stx_ctime.tv_nsec};
+    // Writing into the file read last would overwrite a run's own input:
+    // its key file, reached under another name through a link.
+    if (last_read_.Is(IdentityOf(name, st), StillLeadsTo)) {
+      throw CreateError(name, kKeyFileCause);
+    }
+    // A file with other names is shared with whatever those names belong
+    // to, perhaps outside this folder; writing it would change them all.
+    if (file.stx_nlink > 1) throw CreateError(name, kOtherNamesCause);
+    if (folder.shared_sticky && file.stx_uid != folder.user &&
+        file.stx_uid != folder.owner) {
+      throw CreateError(name, kSharedFolderCause);
+    }
+    // Root may write a file whose write bits are all clear; keyseq honours
+    // them as a read-only mark for everyone.
+    if ((file.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      throw CreateError(name, kReadOnlyCause);
+    }
+    return st;
+  }
+
+  // OpenExisting for a trusted folder, where no other party can change a
+  // name between two calls: the name is opened for writing at once (never
+  // through a link, never waiting, never as a controlling terminal) and the
+  // descriptor gets every check of OpenExisting. A device or a FIFO with a
+  // reader, which only the user or root can have put here, is thus opened
+  // and then refused, never written. The lease is taken before the checks
+  // so that the size read with them stays, and its refusal comes after
+  // them, so that a file refused for two reasons names the same one as in
+  // OpenExisting. An open that fails for any reason but a missing name (a
+  // link, a folder, a socket, another program's lease, a device that says
+  // it is busy) goes the full way, which names it as always.
+  int OpenOwn(const std::string& name, const Folder& folder, off_t& old_size) {
+    Descriptor fd(Restarting(
+        [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); }));
+    if (fd.get() < 0) {
+      if (errno == ENOENT) return -1;
+      return OpenExisting(name, folder, old_size);
+    }
+    const Lease lease = TakeLease(fd.get(), F_WRLCK);
+    struct statx file {};
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &file) != 0) {
+      throw CreateError(name, SystemCause(errno));
+    }
+    Check(name, folder, file);
+    if (lease == Lease::kConflict) throw CreateError(name, kHeldOpenCause);
+    old_size = lease == Lease::kHeld ? static_cast<off_t>(file.stx_size)
+                                     : kSizeUnknown;
+    const int opened = fd.get();
+    fd.Release();
+    return opened;
+  }
+
+  // Opens the file behind the O_PATH descriptor `path`, which `checked`
+  // describes, for writing: the same file through the same directory entry,
+  // whatever has happened to its name meanwhile. Where /proc is not mounted
+  // the name is opened again instead (never through a link, never waiting),
+  // and the descriptor it gives must be that very file, still of one name:
+  // a name swapped to another file and back, before StillNamed looks,
+  // would otherwise have that other file written. A device swapped in is
+  // opened then, and refused unwritten.
+  static int ReopenForWriting(const std::string& name, int path,
+                              const struct stat& checked) {
     const int folder = ProcessDescriptors();
-    int fd;
     if (folder >= 0) {
       const DescriptorName self(path);
-      fd = Restarting([&] { return ::openat(folder, self.c_str(), kWriteFlags); });
-    } else {
-      fd = Restarting(
-          [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); });
+      const int fd = Restarting(
+          [&] { return ::openat(folder, self.c_str(), kWriteFlags); });
+      if (fd < 0) throw CreateError(name, OpenCause(name, errno));
+      return fd;
     }
-    if (fd < 0) throw CreateError(name, OpenCause(name, errno));
-    return fd;
+    Descriptor fd(Restarting(
+        [&] { return ::open(name.c_str(), kWriteFlags | O_NOFOLLOW); }));
+    if (fd.get() < 0) throw CreateError(name, OpenCause(name, errno));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+      throw CreateError(name, SystemCause(errno));
+    if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino ||
+        opened.st_nlink != 1) {
+      throw CreateError(name, kNameMovedCause);
+    }
+    const int opened_fd = fd.get();
+    fd.Release();
+    return opened_fd;
+  }
+
+  // The folder that `name` is in, judged once per run for the working
+  // folder; a name in another folder (which a run never writes) has its
+  // folder judged at each call.
+  Folder FolderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+      return JudgeFolder(slash == 0 ? "/" : name.substr(0, slash).c_str());
+    }
+    if (!folder_judged_) {
+      folder_ = JudgeFolder(".");
+      folder_judged_ = true;
+    }
+    return folder_;
   }
 
   // True when the directory entry that `fd` was opened through still stands
@@ -461,15 +635,15 @@ class PosixFileSystem final : public FileSystem {
     // The working folder's path as last asked; asked again when it does
     // not fit, as after a change of folder.
     auto fits = [&] {
-      return opened.size() == folder_.size() + 1 + name.size() &&
-             opened.compare(0, folder_.size(), folder_) == 0 &&
-             opened[folder_.size()] == '/' &&
-             opened.compare(folder_.size() + 1, std::string::npos, name) == 0;
+      return opened.size() == folder_path_.size() + 1 + name.size() &&
+             opened.compare(0, folder_path_.size(), folder_path_) == 0 &&
+             opened[folder_path_.size()] == '/' &&
+             opened.compare(folder_path_.size() + 1, std::string::npos, name) == 0;
     };
     if (fits()) return true;
     char folder[4096];
     if (::getcwd(folder, sizeof folder) == nullptr) return false;
-    folder_ = folder;
+    folder_path_ = folder;
     return fits();
   }
 
@@ -479,7 +653,11 @@ class PosixFileSystem final : public FileSystem {
   // The file that the last ReadFile opened, which WriteFile never writes.
   LastRead<std::string, FileIdentity> last_read_;
   // The working folder's path when StillNamed last asked for it.
-  std::string folder_;
+  std::string folder_path_;
+  // The working folder as judged for this run: at the first WriteFile after
+  // a ReadFile, since a run reads its key before it writes.
+  Folder folder_;
+  bool folder_judged_ = false;
 };
 
 }  // namespace

@@ -363,10 +363,7 @@ TEST_F(PosixFileSystemTest, ReportsAWriteToAFullDisk) {
     disk_.WriteFile("small/5.TXT", text);
     ADD_FAILURE() << "the write succeeded";
   } catch (const WriteError& e) {
-    const std::string size = std::to_string(text.size());
-    EXPECT_TRUE(e.cause() == "No space left on device" ||
-                e.cause().find(" of " + size + " bytes were written") != std::string::npos)
-        << e.cause();
+    EXPECT_EQ(e.cause(), "No space left on device");
   }
   const std::string kept = ReadText("small/5.TXT");
   EXPECT_LT(kept.size(), text.size());
@@ -386,9 +383,7 @@ TEST_F(PosixFileSystemTest, AWriteCutShortLeavesOnlyThePartThatReachedTheFile) {
       disk_.WriteFile(name, text);
       ADD_FAILURE() << name << " was written whole";
     } catch (const WriteError& e) {
-      EXPECT_EQ(e.cause(), "only 300 of " + std::to_string(text.size()) +
-                               " bytes were written")
-          << name;
+      EXPECT_EQ(e.cause(), "File too large") << name;
     }
     EXPECT_EQ(ReadText(name), text.substr(0, 300)) << name;
   }

@@ -28,10 +28,11 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # platform and the headers of its test module), AT-SPI and its Python client
 # for the screen reader's end-to-end test, clang's sanitizer and fuzzer
 # runtimes, a session bus for the task bar's progress, the locale sources a
-# Latin-1 locale is made from, the formatter the format check runs.
+# Latin-1 locale is made from, the formatter the format check runs, a FUSE
+# server (bindfs) to stop under a run.
 test_packages=(xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev dbus
   weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi locales
-  clang-format-14)
+  clang-format-14 bindfs)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and
 # the default-program query (xdg-mime), the manual page renderer.

@@ -66,7 +66,8 @@ def main():
         a11y.press(a11y.button(window, "START"))
         box = a11y.alert(app)
         text = a11y.alert_text(box)
-        a11y.check("'seven' is not a valid integer value." in text,
+        # The key line stands in an isolate of its own (U+2068 ... U+2069).
+        a11y.check("'\u2068seven\u2069' is not a valid integer value." in text,
                    "the alert says %r" % text)
         a11y.check(box.name == "keyseq", "the alert is named %r" % box.name)
         a11y.press(a11y.button(box, "OK"))

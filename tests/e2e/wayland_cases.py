@@ -186,7 +186,9 @@ def case_error_box(start, expected):
     k.press("START")
     box = a11y.alert(k.app)
     text = a11y.alert_text(box)
-    a11y.check("'$G' is not a valid integer value." in text, "the box says %r" % text)
+    # The key line stands in an isolate of its own (U+2068 ... U+2069).
+    a11y.check("'\u2068$G\u2069' is not a valid integer value." in text,
+               "the box says %r" % text)
     a11y.check(keyseq_files.sequence_files(k.folder) == [], "files written")
     a11y.press(a11y.button(box, "OK"))
     a11y.wait_until_gone(k.app, box)

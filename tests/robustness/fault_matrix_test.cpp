@@ -6,12 +6,16 @@
 
 #include <fcntl.h>
 #include <linux/loop.h>
+#include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>  // renameat2
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -105,7 +110,8 @@ class MatrixHost final : public RunHost {
 /// Everything is undone when it ends, also when the test fails.
 class Scene {
  public:
-  explicit Scene(const ScratchDir& scratch) : scratch_(scratch) {}
+  Scene(const ScratchDir& scratch, mode_t folder_mode)
+      : folder_mode(folder_mode), scratch_(scratch) {}
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
   ~Scene() {
@@ -128,6 +134,7 @@ class Scene {
       return false;
     }
     if (::chdir(point.c_str()) != 0) ADD_FAILURE() << "chdir " << point;
+    if (::chmod(".", folder_mode) != 0) ADD_FAILURE() << "chmod " << point;
     return true;
   }
 
@@ -162,12 +169,17 @@ class Scene {
     return minor;
   }
 
+  /// The mode of the run's folder (and of a disk that stands in for it).
+  const mode_t folder_mode;
   testing::PrivateMounts mounts;
   std::unique_ptr<ChildHolder> holder;
   /// The file system the run uses: the disk, wrapped to fail on cue.
   testing::FaultyFileSystem file_system;
   /// Set when the fault comes as a file begins (in the middle of a run).
   std::function<void(std::int32_t)> on_file_begun;
+  /// Set when the fault comes just before the run, after the files that
+  /// must not change were looked at (a look would undo it).
+  std::function<void()> before_run;
   /// How the fault was brought on, where there was a choice.
   std::string note;
   /// Set when the fault cannot be had on this machine: the case is skipped.
@@ -199,6 +211,27 @@ constexpr std::size_t kAnyLength = std::size_t(-1);
 /// In a cause, stands for the failing file's whole size in bytes.
 constexpr const char* kWholeSize = "<size>";
 
+/// The kinds of folder a run writes in: the running user's own, which
+/// nobody else may change, and two that others may write to.
+enum Folder : unsigned {
+  kOwnFolder = 1,     // mode 755, the running user's
+  kStickyFolder = 2,  // mode 1777, like /tmp
+  kGroupFolder = 4,   // mode 2775, a group's project folder
+};
+constexpr unsigned kEveryFolder = kOwnFolder | kStickyFolder | kGroupFolder;
+
+struct FolderKind {
+  const char* name;
+  Folder kind;
+  mode_t mode;
+};
+
+const FolderKind kFolderKinds[] = {
+    {"InOwnFolder", kOwnFolder, 0755},
+    {"InStickyFolder", kStickyFolder, 01777},
+    {"InGroupFolder", kGroupFolder, 02775},
+};
+
 struct FaultCase {
   const char* name;
   void (*arrange)(Scene& scene);
@@ -210,6 +243,8 @@ struct FaultCase {
   std::size_t reached = kAnyLength;
   /// The sequence file that fails.
   int at = kFaultFile;
+  /// The kinds of folder where this is a fault.
+  unsigned folders = kEveryFolder;
 };
 
 // ---- The key file (no sequence file may appear) ----
@@ -221,6 +256,17 @@ void KeyIsDirectory(Scene&) { ASSERT_EQ(::mkdir("KEY.TXT", 0755), 0); }
 void KeyHeldForWriting(Scene& scene) {
   WriteText("KEY.TXT", SampleKeyText());
   Hold(scene, "KEY.TXT", ChildHolder::Mode::kWrite);
+}
+
+// Another program's write lease (a file server's): an open for reading
+// must wait until the lease is given up, and the run does not wait.
+void KeyLeasedByAnother(Scene& scene) {
+  WriteText("KEY.TXT", SampleKeyText());
+  scene.holder = std::make_unique<ChildHolder>(
+      "KEY.TXT", ChildHolder::Mode::kWriteLease, ChildHolder::When::kOnOpen);
+  scene.before_run = [&scene] {
+    if (!scene.holder->Open()) scene.skip = "no file leases here";
+  };
 }
 
 void KeyAboveCapacity(Scene&) {
@@ -296,6 +342,16 @@ void OutputHeldForWriting(Scene& scene) {
   WithSampleKey(scene);
   WriteText(Name(kFaultFile), kOldContent);
   Hold(scene, Name(kFaultFile), ChildHolder::Mode::kWrite);
+}
+
+// Another program's read lease: an open for writing must wait until it is
+// given up.
+void OutputLeasedByAnother(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Name(kFaultFile), kOldContent);
+  scene.holder = std::make_unique<ChildHolder>(Name(kFaultFile),
+                                               ChildHolder::Mode::kReadLease);
+  if (!scene.holder->holding()) scene.skip = "no file leases here";
 }
 
 // ---- Special files under an output's name: none is opened for writing,
@@ -396,6 +452,34 @@ void OutputIsAnotherNameOfAFileElsewhere(Scene& scene) {
   WithSampleKey(scene);
   WriteText(Elsewhere("secret"), kOldContent);
   ASSERT_EQ(::link(Elsewhere("secret").c_str(), Name(kFaultFile).c_str()), 0);
+}
+
+// A file of another user, planted with mode 666 in a sticky folder that
+// others may write to: written, it would stay that user's to read and
+// change. The files of the running user before it are written.
+void OutputOfAnotherUserInASharedFolder(Scene& scene) {
+  WithSampleKey(scene);
+  WriteText(Name(kFaultFile), kOldContent);
+  const struct passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr) << "no user nobody";
+  ASSERT_EQ(::chown(Name(kFaultFile).c_str(), nobody->pw_uid, nobody->pw_gid),
+            0);
+  ASSERT_EQ(::chmod(Name(kFaultFile).c_str(), 0666), 0);
+}
+
+// The folder belongs to nobody, like a user's own folder opened to all:
+// nobody's files in it (files 0 to 2) are written, a third user's is not.
+void OutputOfAThirdUserInASharedFolderOfAnother(Scene& scene) {
+  WithSampleKey(scene);
+  const struct passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr) << "no user nobody";
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_EQ(::chown(Name(n).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  WriteText(Name(kFaultFile), kOldContent);
+  constexpr uid_t kThirdUser = 4242;
+  ASSERT_EQ(::chown(Name(kFaultFile).c_str(), kThirdUser, kThirdUser), 0);
+  ASSERT_EQ(::chown(".", nobody->pw_uid, nobody->pw_gid), 0);
 }
 
 // ---- The key file under an output's name (the run ends at file 300) ----
@@ -511,8 +595,6 @@ void FileSizeLimitZero(Scene& scene) {
 
 const std::string kCannotCreate = "Cannot create file " + Name(kFaultFile);
 const std::string kCannotCreateKeyName = "Cannot create file " + Name(kKeyName);
-const std::string kCutShort =
-    "only " + std::to_string(kSizeLimit) + " of <size> bytes were written";
 
 const FaultCase kCases[] = {
     {"KeyMissing", KeyMissing, "Cannot open file KEY.TXT",
@@ -520,6 +602,8 @@ const FaultCase kCases[] = {
     {"KeyIsDirectory", KeyIsDirectory, "Cannot open file KEY.TXT",
      "Is a directory", Keeps::kNoFile},
     {"KeyHeldForWriting", KeyHeldForWriting, "Cannot open file KEY.TXT",
+     kHeldOpenCause, Keeps::kNoFile},
+    {"KeyLeasedByAnother", KeyLeasedByAnother, "Cannot open file KEY.TXT",
      kHeldOpenCause, Keeps::kNoFile},
     {"KeyAboveCapacity", KeyAboveCapacity, "Text exceeds memo capacity", "",
      Keeps::kNoFile},
@@ -540,6 +624,8 @@ const FaultCase kCases[] = {
     {"OutputHeldForReading", OutputHeldForReading, kCannotCreate,
      kHeldOpenCause, Keeps::kUntouched},
     {"OutputHeldForWriting", OutputHeldForWriting, kCannotCreate,
+     kHeldOpenCause, Keeps::kUntouched},
+    {"OutputLeasedByAnother", OutputLeasedByAnother, kCannotCreate,
      kHeldOpenCause, Keeps::kUntouched},
     {"OutputIsAFifoWithAReader", OutputIsAFifoWithAReader, kCannotCreate,
      causes::kFifo, Keeps::kUntouched},
@@ -565,6 +651,13 @@ const FaultCase kCases[] = {
      kCannotCreate, causes::kSymbolicLink, Keeps::kUntouched},
     {"OutputIsAnotherNameOfAFileElsewhere", OutputIsAnotherNameOfAFileElsewhere,
      kCannotCreate, causes::kOtherNames, Keeps::kUntouched},
+    {"OutputOfAnotherUserInASharedFolder", OutputOfAnotherUserInASharedFolder,
+     kCannotCreate, causes::kSharedFolder, Keeps::kUntouched, kAnyLength,
+     kFaultFile, kStickyFolder},
+    {"OutputOfAThirdUserInASharedFolderOfAnother",
+     OutputOfAThirdUserInASharedFolderOfAnother, kCannotCreate,
+     causes::kSharedFolder, Keeps::kUntouched, kAnyLength, kFaultFile,
+     kStickyFolder},
     {"OutputLinksToTheKey", OutputLinksToTheKey, kCannotCreateKeyName,
      causes::kSymbolicLink, Keeps::kUntouched, kAnyLength, kKeyName},
     {"OutputIsAnotherNameOfTheKey", OutputIsAnotherNameOfTheKey,
@@ -580,11 +673,11 @@ const FaultCase kCases[] = {
     {"DeviceFailsPartWay", DeviceFailsPartWay, "Stream write error",
      "Input/output error", Keeps::kPrefix, 100},
     {"FileSizeLimitMidFile", FileSizeLimitMidFile, "Stream write error",
-     kCutShort, Keeps::kPrefix, kSizeLimit},
+     "File too large", Keeps::kPrefix, kSizeLimit},
     {"FileSizeLimitOverShorterFile", FileSizeLimitOverShorterFile,
-     "Stream write error", kCutShort, Keeps::kPrefix, kSizeLimit},
+     "Stream write error", "File too large", Keeps::kPrefix, kSizeLimit},
     {"FileSizeLimitOverLongerFile", FileSizeLimitOverLongerFile,
-     "Stream write error", kCutShort, Keeps::kPrefix, kSizeLimit},
+     "Stream write error", "File too large", Keeps::kPrefix, kSizeLimit},
     {"FileSizeLimitZero", FileSizeLimitZero, "Stream write error",
      "File too large", Keeps::kPrefix, 0},
 };
@@ -644,18 +737,28 @@ std::map<std::string, Look> LookAtTheUntouchable(const std::string& failed,
 
 // Names the case in gtest's output instead of dumping its bytes.
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const FolderKind& folder, std::ostream* out) {
+  *out << folder.name;
+}
 
-class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {};
+// Makes the folder `name` with `mode`, whatever the umask.
+void MakeFolder(const std::string& name, mode_t mode) {
+  ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+}
+
+class FaultMatrixTest
+    : public ::testing::TestWithParam<std::tuple<FaultCase, FolderKind>> {};
 
 TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
-  const FaultCase& fault = GetParam();
+  const auto& [fault, folder] = GetParam();
   ScratchDir scratch;
   // The run works in a folder of its own; planted links lead beside it.
   const std::string elsewhere = scratch.path() + "/" + kElsewhere;
   ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir("run", 0755), 0);
+  MakeFolder("run", folder.mode);
   ASSERT_EQ(::chdir("run"), 0);
-  Scene scene(scratch);
+  Scene scene(scratch, folder.mode);
   fault.arrange(scene);
   if (::testing::Test::HasFatalFailure()) return;
   if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
@@ -668,6 +771,9 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
   const std::string failed = Name(failing);
   const auto untouchable = LookAtTheUntouchable(
       fault.keeps == Keeps::kUntouched ? failed : "", elsewhere);
+  if (scene.before_run) scene.before_run();
+  if (::testing::Test::HasFatalFailure()) return;
+  if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
 
   bool StopRequested = false;
   MatrixHost host(scene.file_system, StopRequested, failing + kFilesBeyond);
@@ -732,9 +838,22 @@ TEST_P(FaultMatrixTest, FailsWithItsMessageAndLosesNothing) {
   }
 }
 
+// Each case in each kind of folder where it is a fault.
+std::vector<std::tuple<FaultCase, FolderKind>> CasesInFolders() {
+  std::vector<std::tuple<FaultCase, FolderKind>> cases;
+  for (const FaultCase& fault : kCases) {
+    for (const FolderKind& folder : kFolderKinds) {
+      if (fault.folders & folder.kind) cases.emplace_back(fault, folder);
+    }
+  }
+  return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest,
-                         ::testing::ValuesIn(kCases), [](const auto& info) {
-                           return std::string(info.param.name);
+                         ::testing::ValuesIn(CasesInFolders()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  "_" + std::get<1>(info.param).name;
                          });
 
 // Other processes play every trick on a name of a folder they may write
@@ -742,13 +861,62 @@ INSTANTIATE_TEST_SUITE_P(EveryCause, FaultMatrixTest,
 // file from elsewhere in as 0.TXT and take it out again, and flip 0.TXT
 // between a plain file, a symbolic link to that file or to nothing, and no
 // name at all. A run may be refused (that is a racer's win), but the file
-// elsewhere never changes, and no file appears where a link points.
-TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
+// elsewhere never changes, and no file appears where a link points. The
+// folder is one that others may write to, as it must be for anyone to race
+// there: by its mode, or by an access control list entry for another user
+// (its mask then shows as the group's bits); a run that took it for the
+// user's own would lose at once.
+struct SharedFolder {
+  const char* name;
+  mode_t mode;
+  bool acl_for_nobody;
+};
+
+void PrintTo(const SharedFolder& folder, std::ostream* out) {
+  *out << folder.name;
+}
+
+const SharedFolder kSharedFolders[] = {
+    {"Sticky1777", 01777, false},
+    {"GroupWritable2775", 02775, false},
+    {"AclGrantsAnotherUser", 0755, true},
+};
+
+// Gives the user nobody read, write and search rights on `folder` through
+// an access control list (the kernel's xattr form of it). False where the
+// file system has none.
+bool GrantNobody(const std::string& folder) {
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return false;
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  struct {
+    std::uint32_t version = 2;
+    Entry entries[5];
+  } acl;
+  constexpr std::uint32_t kNoId = std::uint32_t(-1);
+  acl.entries[0] = {0x01, 7, kNoId};           // owner
+  acl.entries[1] = {0x02, 7, nobody->pw_uid};  // nobody
+  acl.entries[2] = {0x04, 5, kNoId};           // owning group
+  acl.entries[3] = {0x10, 7, kNoId};           // mask
+  acl.entries[4] = {0x20, 5, kNoId};           // others
+  return ::setxattr(folder.c_str(), "system.posix_acl_access", &acl, sizeof acl,
+                    0) == 0;
+}
+
+class FaultMatrixRaceTest : public ::testing::TestWithParam<SharedFolder> {};
+
+TEST_P(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   ScratchDir scratch;
   const std::string secret = scratch.path() + "/secret";
   const std::string nothing = scratch.path() + "/nothing";
   WriteText(secret, kOldContent);
-  ASSERT_EQ(::mkdir("run", 0755), 0);
+  MakeFolder("run", GetParam().mode);
+  if (GetParam().acl_for_nobody && !GrantNobody("run")) {
+    GTEST_SKIP() << "no access control lists here";
+  }
   ASSERT_EQ(::chdir("run"), 0);
   WriteText("KEY.TXT", SampleKeyText());
   // Each run writes 0.TXT alone, the name the racer works on.
@@ -826,6 +994,81 @@ TEST(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
             << " runs refused a name:";
   for (const auto& [cause, count] : causes) std::cout << " " << count << " " << cause << ";";
   std::cout << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(InSharedFolders, FaultMatrixRaceTest,
+                         ::testing::ValuesIn(kSharedFolders),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Without /proc the file checked is opened again by its name. A racer
+// swaps that name, as fast as it can, with another name of a file
+// elsewhere (renameat2 with RENAME_EXCHANGE, both ways), so that the name
+// leads to the checked file whenever the run looks at the name, and now and
+// then to the file elsewhere as the run opens it. The descriptor itself
+// must be the file checked: the file elsewhere never changes. The runs go on
+// in a child with a mount namespace of its own, where /proc is unmounted.
+TEST(FaultMatrixRaceWithoutProcTest, ASwapAndBackNeverGetsAFileWritten) {
+  ScratchDir scratch;
+  const std::string secret = scratch.path() + "/secret";
+  WriteText(secret, kOldContent);
+  MakeFolder("run", 01777);
+  ASSERT_EQ(::chdir("run"), 0);
+  WriteText("KEY.TXT", SampleKeyText());
+  const std::string name = Name(0);
+  WriteText(name, kOldContent);
+  ASSERT_EQ(::link(secret.c_str(), "swap"), 0);
+  constexpr int kRuns = 3000;
+
+  // Exit status of the child: 0 every run kept the file, 1 a run wrote it,
+  // 2 /proc could not be taken away (skip).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0 ||
+        ::access("/proc/self", F_OK) == 0) {
+      ::_exit(2);
+    }
+    const pid_t runs = ::getpid();
+    const pid_t racer = ::fork();
+    if (racer == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != runs) ::_exit(1);
+      for (;;) {
+        (void)!::renameat2(AT_FDCWD, "swap", AT_FDCWD, name.c_str(),
+                           RENAME_EXCHANGE);
+      }
+    }
+    int status = 0;
+    for (int run = 0; run < kRuns && status == 0; ++run) {
+      bool StopRequested = false;
+      MatrixHost host(RealFileSystem(), StopRequested, 0);
+      KeyTableEntries KeyTable{};
+      try {
+        GenerationRun(host, KeyTable, StopRequested);
+      } catch (const Error&) {
+      }
+      if (ReadText(secret) != kOldContent) {
+        std::cout << "[ race     ] run " << run
+                  << " wrote the file elsewhere\n";
+        status = 1;
+      }
+    }
+    ::kill(racer, SIGKILL);
+    ::waitpid(racer, nullptr, 0);
+    std::cout.flush();
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal";
+  if (WEXITSTATUS(status) == 2)
+    GTEST_SKIP() << "no right to unmount /proc here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a run wrote the file elsewhere";
+  EXPECT_EQ(ReadText(secret), kOldContent);
 }
 
 // The edge of the capacity on a real disk: a file of exactly the capacity

@@ -10,10 +10,13 @@ namespace keyseq::testing {
 /// A child process that holds a file open (for reading, for writing, or
 /// for both) until this object ends: another process's open, which binds
 /// root too. Opened for both, a FIFO is held at once, without waiting for
-/// the other end: a writer that never writes, and a reader.
+/// the other end: a writer that never writes, and a reader. With a lease
+/// the child opens the file for reading and takes a read or a write lease
+/// on it, as a file server does, and gives the lease up (keeping the file
+/// open) when the kernel asks, at another process's conflicting open.
 class ChildHolder {
  public:
-  enum class Mode { kRead, kWrite, kReadWrite };
+  enum class Mode { kRead, kWrite, kReadWrite, kReadLease, kWriteLease };
   /// kNow opens the file at once; kOnOpen forks the child now and opens
   /// the file only on Open(), so that the child has none of the
   /// descriptors this process opens meanwhile.

@@ -1,10 +1,33 @@
 #include "tests/support/child_holder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace keyseq::testing {
+
+namespace {
+
+// The child's leased descriptor, for the signal that asks for the lease.
+volatile sig_atomic_t g_leased_fd = -1;
+
+void GiveUpLease(int) { ::fcntl(g_leased_fd, F_SETLEASE, F_UNLCK); }
+
+// Takes a lease of `type` on `fd`, to be given up when the kernel breaks
+// it (SIGIO, which would otherwise end the child).
+bool TakeLease(int fd, int type) {
+  g_leased_fd = fd;
+  struct sigaction action {};
+  action.sa_handler = GiveUpLease;
+  sigemptyset(&action.sa_mask);
+  return ::sigaction(SIGIO, &action, nullptr) == 0 &&
+         ::fcntl(fd, F_SETLEASE, type) == 0;
+}
+
+}  // namespace
 
 ChildHolder::ChildHolder(const std::string& name, Mode mode, When when) {
   int ready[2], release[2];
@@ -24,10 +47,15 @@ ChildHolder::ChildHolder(const std::string& name, Mode mode, When when) {
                 : mode == Mode::kReadWrite ? O_RDWR
                                            : O_RDONLY;
     int fd = ::open(name.c_str(), flags, 0666);
-    char ok = fd >= 0 ? '1' : '0';
+    bool held = fd >= 0;
+    if (held && mode == Mode::kReadLease) held = TakeLease(fd, F_RDLCK);
+    if (held && mode == Mode::kWriteLease) held = TakeLease(fd, F_WRLCK);
+    char ok = held ? '1' : '0';
     (void)!::write(ready[1], &ok, 1);
     char byte;
-    (void)!::read(release[0], &byte, 1);  // returns when the parent closes it
+    // Returns when the parent closes it; a broken lease interrupts it.
+    while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     ::_exit(0);
   }
   ::close(ready[1]);

@@ -31,9 +31,12 @@ class PrivateMounts {
   /// the overlay needs as its second layer.
   bool MountView(const std::string& folder, const std::string& empty,
                  const std::string& point);
+  /// Enters the mount namespace these mounts are made in, for mounts that a
+  /// program started from here makes (a FUSE server): they too then show
+  /// only to this process and its children, and end with them.
+  bool EnterOwnNamespace();
 
  private:
-  bool EnterOwnNamespace();
   bool entered_ = false;
   std::vector<std::string> points_;  // absolute, in mount order
 };

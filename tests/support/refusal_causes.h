@@ -22,6 +22,8 @@ inline constexpr const char* kFifo = "the file is a FIFO (named pipe)";
 inline constexpr const char* kSocket = "the file is a socket";
 inline constexpr const char* kDevice = "the file is a device";
 inline constexpr const char* kMountPoint = "the file is a mount point";
+inline constexpr const char* kSharedFolder =
+    "the file belongs to another user in a shared folder";
 
 // Windows.
 inline constexpr const char* kFolder = "the name is a folder";

@@ -11,7 +11,8 @@
 /// the class's functions run in one Application, as keyseq runs its
 /// window, but with every title shown at once and the error boxes recorded
 /// (TestApplicationSetup()). Without a display Qt's offscreen platform is
-/// taken, as CTest sets it.
+/// taken, as CTest sets it. Key lines are shown as a UTF-8 locale decodes
+/// them, whatever the machine's own locale is.
 ///
 ///   NAME_test [QTest options]              every test function
 ///   NAME_test [QTest options] FUNCTION...  only those (FUNCTION:ROW too)
@@ -20,6 +21,7 @@
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {          \
       qputenv("QT_QPA_PLATFORM", "offscreen");                    \
     }                                                             \
+    qputenv("LC_ALL", "C.UTF-8");                                 \
     keyseq::ui::Application application(                          \
         argc, argv, keyseq::ui::testing::TestApplicationSetup()); \
     TestClass test;                                               \

@@ -90,16 +90,22 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh_data() {
   markup.replace("\r\n7\r\n", "\r\n<b>7</b>\r\n");
   QByteArray eight_bit = IdentityKey();
   eight_bit.replace("\r\n7\r\n", "\r\ncaf\xc3\xa9\r\n");
+  // A key line stands between U+2068 and U+2069 in the box, in a direction
+  // of its own.
+  const auto isolated = [](const QString& line) {
+    return QChar(0x2068) + line + QChar(0x2069);
+  };
 
   QTest::newRow("KEY.TXT missing")
       << QByteArray() << QString() << "Cannot open file KEY.TXT." << 0
       << "Form1";
   QTest::newRow("key line that looks like markup")
-      << markup << QString() << "'<b>7</b>' is not a valid integer value." << 0
+      << markup << QString()
+      << "'" + isolated(QStringLiteral("<b>7</b>")) + "' is not a valid integer value." << 0
       << "Form1";
   QTest::newRow("key line in 8-bit text")
       << eight_bit << QString()
-      << QString::fromUtf8("'café' is not a valid integer value.") << 0
+      << "'" + isolated(QString::fromUtf8("café")) + "' is not a valid integer value." << 0
       << "Form1";
   // A box shows up to 200 characters of a key line, the start of a longer
   // one and an ellipsis; a line as long as the key file may be shows so at
@@ -115,8 +121,8 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh_data() {
         LongLine{"key line of 201 characters", 201},
         LongLine{"key line filling the key file's capacity",
                  (qsizetype{16} << 20) - lines_0_to_6.size()}}) {
-    const QString shown = line.length > 200 ? QString(200, 'x') + QChar(0x2026)
-                                            : QString(line.length, 'x');
+    const QString shown = line.length > 200 ? isolated(QString(200, 'x')) + QChar(0x2026)
+                                            : isolated(QString(line.length, 'x'));
     QTest::newRow(line.name) << lines_0_to_6 + QByteArray(line.length, 'x') << QString()
                              << "'" + shown + suffix << 0 << "Form1";
   }

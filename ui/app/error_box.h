@@ -36,9 +36,13 @@ class ModalErrorBoxPresenter final : public ErrorBoxPresenter {
 
 /// Shows the error box for `error` through `presenter`, over `parent`:
 /// modal, `caption` as its caption, and the message with its full stop as
-/// plain text decoded from the locale's 8-bit encoding. A key line longer
-/// than a box can usefully show (200 characters) shows its start and an
-/// ellipsis. Returns after OK.
+/// plain text decoded from the locale's 8-bit encoding. A key line in the
+/// message is shown as keyseq-cli shows it, with the characters that would
+/// hide, reorder or imitate text as escapes (see ShowTextStart), and in a
+/// direction of its own (between U+2068 and U+2069), so that nothing in it
+/// moves the message's own words; of a line longer than a box can usefully
+/// show (200 characters) the box shows its start and an ellipsis. Returns
+/// after OK.
 void ShowErrorBox(const std::exception& error, const QString& caption,
                   QWidget* parent, ErrorBoxPresenter& presenter);
 

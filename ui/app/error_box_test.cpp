@@ -12,6 +12,7 @@
 #include <QTextItem>
 #include <QTimer>
 #include <QTransform>
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ namespace {
 struct DrawnText {
   QString text;
   QRectF place;
+  bool right_to_left;
 };
 
 // A paint engine that draws nothing and records each run of text it is
@@ -40,9 +42,10 @@ class TextRecorder final : public QPaintEngine {
   }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawTextItem(const QPointF& origin, const QTextItem& item) override {
-    drawn.push_back({item.text(), transform_.mapRect(QRectF(
-                                      origin.x(), origin.y() - item.ascent(), item.width(),
-                                      item.ascent() + item.descent()))});
+    drawn.push_back({item.text(),
+                     transform_.mapRect(QRectF(origin.x(), origin.y() - item.ascent(),
+                                               item.width(), item.ascent() + item.descent())),
+                     bool(item.renderFlags() & QTextItem::RightToLeft)});
   }
   Type type() const override { return User; }
 
@@ -165,6 +168,92 @@ void ErrorBoxTest::showsAllOfItsText() {
       keyseq::ConvertError(std::string_view(line.constData(), line.size())),
       QCoreApplication::applicationName(), nullptr, presenter);
   QVERIFY(presenter.measured);
+}
+
+namespace {
+
+// `escapes` in the left-to-right isolate a run of escapes is shown in.
+QString Escapes(const char* escapes) {
+  return QChar(0x2066) + QString::fromLatin1(escapes) + QChar(0x2069);
+}
+
+// Checks the box's one text as drawn: the message's own words are drawn
+// last, left to right, after everything of the key line, and the opening
+// quote first.
+class OrderCheckingPresenter final : public keyseq::ui::ErrorBoxPresenter {
+ public:
+  void Present(QMessageBox& box) override {
+    QTimer::singleShot(0, &box, [this, &box] {
+      text = box.text();
+      for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        RecordingDevice device(label->size());
+        label->render(&device);
+        drawn = device.Drawn();
+      }
+      box.button(QMessageBox::Ok)->click();
+    });
+    box.exec();
+  }
+  QString text;
+  std::vector<DrawnText> drawn;
+};
+
+}  // namespace
+
+void ErrorBoxTest::showsTheKeyLineAsItsOwn_data() {
+  QTest::addColumn<QByteArray>("line");   // a key line that is no integer
+  QTest::addColumn<QString>("shown");     // as the box shows it
+  const QString hebrew = QString::fromUtf8("\u05e9\u05dc");
+  QTest::newRow("right-to-left override")
+      << QByteArray("2\xe2\x80\xae") << "2" + Escapes("\\xe2\\x80\\xae");
+  QTest::newRow("right-to-left embedding")
+      << QByteArray("\xe2\x80\xab" "1") << Escapes("\\xe2\\x80\\xab") + "1";
+  QTest::newRow("isolate closed, then an override")
+      << QByteArray("1\xe2\x81\xa9\xe2\x80\xae")
+      << "1" + Escapes("\\xe2\\x81\\xa9\\xe2\\x80\\xae");
+  QTest::newRow("right-to-left mark") << QByteArray("\xe2\x80\x8f" "1")
+                                      << Escapes("\\xe2\\x80\\x8f") + "1";
+  QTest::newRow("Arabic letter mark") << QByteArray("1\xd8\x9c") << "1" + Escapes("\\xd8\\x9c");
+  QTest::newRow("zero width space")
+      << QByteArray("4\xe2\x80\x8b" "2") << "4" + Escapes("\\xe2\\x80\\x8b") + "2";
+  QTest::newRow("byte order mark")
+      << QByteArray("\xef\xbb\xbf" "7") << Escapes("\\xef\\xbb\\xbf") + "7";
+  QTest::newRow("combining grapheme joiner")
+      << QByteArray("1\xcd\x8f") << "1" + Escapes("\\xcd\\x8f");
+  QTest::newRow("tag characters")
+      << QByteArray("1\xf3\xa0\x80\x81\xf3\xa0\x81\x81")
+      << "1" + Escapes("\\xf3\\xa0\\x80\\x81\\xf3\\xa0\\x81\\x81");
+  QTest::newRow("Hebrew and digits, as they are") << QByteArray("\xd7\xa9\xd7\x9c 42")
+                                                  << hebrew + " 42";
+  QTest::newRow("Hebrew, then an embedding")
+      << QByteArray("\xd7\xa9\xd7\x9c\xe2\x80\xab")
+      << hebrew + Escapes("\\xe2\\x80\\xab");
+}
+
+// The key line in the box can neither hide a character nor move the
+// message's own words: what would is shown escaped, and the line stands in
+// an isolate of its own.
+void ErrorBoxTest::showsTheKeyLineAsItsOwn() {
+  QFETCH(QByteArray, line);
+  QFETCH(QString, shown);
+  OrderCheckingPresenter presenter;
+  keyseq::ui::ShowErrorBox(
+      keyseq::ConvertError(std::string_view(line.constData(), line.size())),
+      QCoreApplication::applicationName(), nullptr, presenter);
+  const QString words = QStringLiteral("' is not a valid integer value.");
+  QCOMPARE(presenter.text, QLatin1Char('\'') + QChar(0x2068) + shown + QChar(0x2069) + words);
+  std::vector<DrawnText> runs = presenter.drawn;
+  QVERIFY(!runs.empty());
+  std::sort(runs.begin(), runs.end(), [](const DrawnText& a, const DrawnText& b) {
+    return a.place.left() < b.place.left();
+  });
+  QVERIFY2(runs.front().text.startsWith(QLatin1Char('\'')), qPrintable(runs.front().text));
+  const DrawnText& last = runs.back();
+  QVERIFY2(!last.right_to_left && last.text.endsWith(words.mid(2)), qPrintable(last.text));
+  for (const DrawnText& run : runs) {
+    QCOMPARE(run.place.top(), runs.front().place.top());  // one line
+  }
 }
 
 KEYSEQ_UI_TEST_MAIN(ErrorBoxTest)

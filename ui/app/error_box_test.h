@@ -11,6 +11,8 @@ class ErrorBoxTest : public QObject {
  private slots:
   void showsAllOfItsText_data();
   void showsAllOfItsText();
+  void showsTheKeyLineAsItsOwn_data();
+  void showsTheKeyLineAsItsOwn();
 };
 
 #endif  // KEYSEQ_UI_APP_ERROR_BOX_TEST_H_

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/shown_text.h"
+
 namespace keyseq::ui {
 
 namespace {
@@ -72,29 +74,106 @@ QString DecodeLocaleText(std::string_view bytes) {
   return DecodeText(bytes, LocaleCodeset());
 }
 
-QString DecodeTextStart(std::string_view bytes, const char* codeset,
-                        qsizetype max_characters) {
-  // Enough bytes for one character more than is shown, so a longer text is
-  // seen to be longer; a character cut off at the end of them is past what
-  // is shown.
-  const std::size_t enough =
-      (static_cast<std::size_t>(max_characters) + 1) * kMaxCharacterBytes;
-  QString text = DecodeText(bytes.substr(0, enough), codeset);
-  qsizetype end = 0;  // after the first max_characters code points
-  for (qsizetype shown = 0; shown < max_characters && end < text.size();
-       ++shown) {
-    const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
-                      text.at(end + 1).isLowSurrogate();
-    end += pair ? 2 : 1;
-  }
-  if (end == text.size() && bytes.size() <= enough) return text;
-  text.truncate(end);
-  text += QChar(0x2026);
-  return text;
+namespace {
+
+// A locale whose character classes cover all of Unicode (C.UTF-8), asked
+// whether a decoded character is printed: glibc's wide characters are
+// Unicode code points whatever the character set they came from.
+locale_t ClassifyingLocale() {
+  static const locale_t classifying =
+      ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return classifying;
 }
 
-QString DecodeLocaleTextStart(std::string_view bytes, qsizetype max_characters) {
-  return DecodeTextStart(bytes, LocaleCodeset(), max_characters);
+// Whether `c` goes as it is, as keyseq-cli would show it in a locale of the
+// user's character set.
+bool ShownAsItIs(char32_t c) {
+  if (c < 0x80) return c >= 0x20 && c != 0x7F && c != '\\';
+  const locale_t classifying = ClassifyingLocale();
+  if (classifying == static_cast<locale_t>(nullptr)) {
+    return QChar::isPrint(c) && !IsConcealingCharacter(c);
+  }
+  const locale_t previous = ::uselocale(classifying);
+  const bool shown = IsShownAsItIs(static_cast<wchar_t>(c));
+  ::uselocale(previous);
+  return shown;
+}
+
+// A run of escapes goes between these, as one left-to-right piece in a line
+// of either direction: in a right-to-left line its backslashes and digits
+// would otherwise be ordered with the letters around them.
+constexpr char16_t kLeftToRightIsolate = 0x2066;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+void AppendEscapes(QString& text, std::string_view bytes) {
+  char escape[kMaxEscapeSize];
+  for (const char byte : bytes) {
+    const std::size_t size =
+        EscapeByte(static_cast<unsigned char>(byte), escape);
+    text += QLatin1String(escape, qsizetype(size));
+  }
+}
+
+}  // namespace
+
+ShownText ShowTextStart(std::string_view bytes, const char* codeset,
+                        qsizetype max_characters) {
+  const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t converter = ::iconv_open("UTF-32LE", codeset);
+  if (converter == kNone) converter = ::iconv_open("UTF-32LE", "UTF-8");
+  ShownText shown;
+  std::size_t at = 0;
+  bool in_escapes = false;  // within a run of escapes, in its isolate
+  for (qsizetype count = 0; count < max_characters && at < bytes.size();
+       ++count) {
+    // The shortest run of bytes from `at` that decodes, one character.
+    std::size_t length = 0;
+    char32_t c = 0;
+    bool decoded = false;
+    while (converter != kNone && !decoded && length < kMaxCharacterBytes &&
+           at + length < bytes.size()) {
+      ++length;
+      char* in = const_cast<char*>(bytes.data() + at);
+      std::size_t in_left = length;
+      char out[4 * sizeof(char32_t)];
+      char* out_at = out;
+      std::size_t out_left = sizeof out;
+      ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      const std::size_t result =
+          ::iconv(converter, &in, &in_left, &out_at, &out_left);
+      if (result == static_cast<std::size_t>(-1) && errno == EILSEQ) break;
+      if (in_left == 0 && out_at - out >= 4) {
+        c = char32_t(static_cast<unsigned char>(out[0])) |
+            char32_t(static_cast<unsigned char>(out[1])) << 8 |
+            char32_t(static_cast<unsigned char>(out[2])) << 16 |
+            char32_t(static_cast<unsigned char>(out[3])) << 24;
+        decoded = true;
+      }
+    }
+    if (!decoded) length = 1;  // a byte that does not decode
+    const std::string_view character = bytes.substr(at, length);
+    const bool as_it_is = decoded && ShownAsItIs(c);
+    if (as_it_is == in_escapes) {
+      shown.text +=
+          QChar(in_escapes ? kPopDirectionalIsolate : kLeftToRightIsolate);
+      in_escapes = !in_escapes;
+    }
+    if (as_it_is) {
+      shown.text += QString::fromUcs4(&c, 1);
+    } else {
+      AppendEscapes(shown.text, character);
+    }
+    at += length;
+  }
+  if (in_escapes) shown.text += QChar(kPopDirectionalIsolate);
+  if (converter != kNone) ::iconv_close(converter);
+  shown.cut = at < bytes.size();
+  return shown;
+}
+
+ShownText ShowLocaleTextStart(std::string_view bytes,
+                              qsizetype max_characters) {
+  return ShowTextStart(bytes, LocaleCodeset(), max_characters);
 }
 
 }  // namespace keyseq::ui

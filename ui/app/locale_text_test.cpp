@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "platform/shown_text.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/locale_text.h"
 
@@ -74,14 +75,83 @@ void LocaleTextTest::decodesTheStartOfALongText_data() {
       << e_acute.repeated(10) + ellipsis;
 }
 
+namespace {
+
+// The start of `bytes` as ShowTextStart shows it, an ellipsis after it when
+// more follows.
+QString Shown(std::string_view bytes, const char* codeset, qsizetype max_characters) {
+  const keyseq::ui::ShownText shown = keyseq::ui::ShowTextStart(bytes, codeset, max_characters);
+  return shown.cut ? shown.text + QChar(0x2026) : shown.text;
+}
+
+// `escapes` in the left-to-right isolate that ShowTextStart puts a run of
+// escapes in.
+QString Escapes(const char* escapes) {
+  return QChar(0x2066) + QString::fromLatin1(escapes) + QChar(0x2069);
+}
+
+}  // namespace
+
 // At most 10 characters shown.
 void LocaleTextTest::decodesTheStartOfALongText() {
   QFETCH(QByteArray, codeset);
   QFETCH(QByteArray, bytes);
   QFETCH(QString, text);
-  QCOMPARE(keyseq::ui::DecodeTextStart(std::string_view(bytes.constData(), bytes.size()),
-                                       codeset.constData(), 10),
+  QCOMPARE(Shown(std::string_view(bytes.constData(), bytes.size()), codeset.constData(), 10),
            text);
+}
+
+void LocaleTextTest::showsAsKeyseqCliShows_data() {
+  QTest::addColumn<QByteArray>("codeset");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("utf-8, right-to-left override")
+      << QByteArray("UTF-8") << QByteArray("1\xe2\x80\xae" "2")
+      << "1" + Escapes("\\xe2\\x80\\xae") + "2";
+  QTest::newRow("utf-8, zero width space")
+      << QByteArray("UTF-8") << QByteArray("4\xe2\x80\x8b" "2")
+      << "4" + Escapes("\\xe2\\x80\\x8b") + "2";
+  QTest::newRow("utf-8, byte order mark")
+      << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf" "1")
+      << Escapes("\\xef\\xbb\\xbf") + "1";
+  QTest::newRow("utf-8, tag letter") << QByteArray("UTF-8") << QByteArray("1\xf3\xa0\x81\x81")
+                                     << "1" + Escapes("\\xf3\\xa0\\x81\\x81");
+  QTest::newRow("utf-8, combining grapheme joiner")
+      << QByteArray("UTF-8") << QByteArray("1\xcd\x8f") << "1" + Escapes("\\xcd\\x8f");
+  QTest::newRow("utf-8, C1 control")
+      << QByteArray("UTF-8") << QByteArray("\xc2\x9b" "1") << Escapes("\\xc2\\x9b") + "1";
+  QTest::newRow("utf-8, bad byte")
+      << QByteArray("UTF-8") << QByteArray("'\xe9'") << "'" + Escapes("\\xe9") + "'";
+  QTest::newRow("utf-8, cut character")
+      << QByteArray("UTF-8") << QByteArray("\xe2\x82" "1") << Escapes("\\xe2\\x82") + "1";
+  QTest::newRow("controls and backslash") << QByteArray("UTF-8")
+                                          << QByteArray("\t\r\n\x1b\x7f\\")
+                                          << Escapes("\\t\\r\\n\\x1b\\x7f\\\\");
+  QTest::newRow("utf-8, letters of other scripts")
+      << QByteArray("UTF-8") << QByteArray("\xd7\xa9\xc3\xa9\xe2\x82\xac")
+      << QString::fromUtf8("\u05e9\u00e9\u20ac");
+  QTest::newRow("latin-1, C1 byte") << QByteArray("ISO-8859-1") << QByteArray("\x9b\xe9")
+                                    << Escapes("\\x9b") + QString::fromUtf8("\u00e9");
+  QTest::newRow("latin-1, soft hyphen")
+      << QByteArray("ISO-8859-1") << QByteArray("1\xad") << "1" + Escapes("\\xad");
+}
+
+void LocaleTextTest::showsAsKeyseqCliShows() {
+  QFETCH(QByteArray, codeset);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  QCOMPARE(Shown(std::string_view(bytes.constData(), bytes.size()), codeset.constData(), 200),
+           text);
+}
+
+// Every character that Qt's Unicode tables file as a format character is
+// one that keyseq does not show as it is, in the window and in keyseq-cli.
+void LocaleTextTest::everyFormatCharacterIsConcealing() {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (QChar::category(c) != QChar::Other_Format) continue;
+    QVERIFY2(keyseq::IsConcealingCharacter(c),
+             qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+  }
 }
 
 // A text as long as a key file may be, of which only the first 64 KiB can
@@ -97,8 +167,7 @@ void LocaleTextTest::decodingTheStartReadsNoFurther() {
   QCOMPARE(::mprotect(bytes + kReadable, kSize - kReadable, PROT_NONE), 0);
   const QString expected = QString(200, 'a') + QChar(0x2026);
   for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
-    QCOMPARE(keyseq::ui::DecodeTextStart(std::string_view(bytes, kSize), codeset, 200),
-             expected);
+    QCOMPARE(Shown(std::string_view(bytes, kSize), codeset, 200), expected);
   }
   ::munmap(map, kSize);
 }

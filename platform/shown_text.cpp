@@ -1,0 +1,90 @@
+#include "platform/shown_text.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <iterator>
+
+namespace keyseq {
+
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+// Unicode 15.1's format characters (category Cf), in order, with the
+// combining grapheme joiner and the whole tag block, whose unassigned code
+// points would be tags too were they ever assigned.
+constexpr Range kConcealing[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},
+    {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},
+    {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
+};
+
+}  // namespace
+
+bool IsConcealingCharacter(char32_t c) {
+  const Range* after = std::upper_bound(
+      std::begin(kConcealing), std::end(kConcealing), c,
+      [](char32_t value, const Range& range) { return value < range.first; });
+  return after != std::begin(kConcealing) && c <= std::prev(after)->last;
+}
+
+bool IsShownAsItIs(wchar_t c) {
+  // The wide characters of glibc are Unicode code points in every locale;
+  // those of Windows are UTF-16 units, which hold every character an 8-bit
+  // code page has.
+  return c != L'\\' && std::iswprint(static_cast<wint_t>(c)) &&
+         !IsConcealingCharacter(static_cast<char32_t>(c));
+}
+
+std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
+                               bool& shown) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte < 0x80) {  // every locale keyseq meets decodes ASCII so
+    shown = byte >= 0x20 && byte != 0x7F && byte != '\\';
+    return 1;
+  }
+  wchar_t c = 0;
+  const std::size_t length = std::mbrtowc(&c, text.data(), text.size(), &state);
+  if (length == static_cast<std::size_t>(-1) ||
+      length == static_cast<std::size_t>(-2) || length == 0) {
+    state = std::mbstate_t{};
+    shown = false;
+    return 1;
+  }
+  shown = IsShownAsItIs(c);
+  return length;
+}
+
+std::size_t EscapeByte(unsigned char byte, char* out) {
+  out[0] = '\\';
+  switch (byte) {
+    case '\t':
+      out[1] = 't';
+      return 2;
+    case '\n':
+      out[1] = 'n';
+      return 2;
+    case '\r':
+      out[1] = 'r';
+      return 2;
+    case '\\':
+      out[1] = '\\';
+      return 2;
+    default: {
+      constexpr char kHex[] = "0123456789abcdef";
+      out[1] = 'x';
+      out[2] = kHex[byte >> 4];
+      out[3] = kHex[byte & 0xF];
+      return 4;
+    }
+  }
+}
+
+}  // namespace keyseq
