@@ -7,14 +7,16 @@
 
 namespace keyseq {
 
-/// Converts a whole text to a signed 32-bit integer. Accepted: any number of
-/// leading spaces (code 32 only), then either a decimal number with an
-/// optional sign and leading zeros, within the signed 32-bit range, or a
-/// hexadecimal number after one of the prefixes "$", "x", "X", "0x", "0X"
-/// (no sign), with leading zeros and at most eight significant digits, where
-/// 80000000 to FFFFFFFF are the two's-complement negatives. Nothing may
-/// follow the last digit. Returns false, leaving `value` untouched, for any
-/// other text.
+/// Converts a whole text to a signed 32-bit integer. Accepted, and nothing
+/// else:
+/// - any number of leading spaces (code 32 only), then
+/// - either a decimal number with an optional sign and leading zeros,
+///   within the signed 32-bit range,
+/// - or a hexadecimal number after one of the prefixes "$", "x", "X",
+///   "0x", "0X" (no sign), with leading zeros and at most eight significant
+///   digits, where 80000000 to FFFFFFFF are the two's-complement negatives;
+/// - nothing after the last digit.
+/// Returns false, leaving `value` untouched, for any other text.
 bool TryStrToInt(std::string_view text, std::int32_t& value);
 
 /// The "%d" text of a value, kept in a fixed buffer so that formatting never

@@ -8,6 +8,8 @@
 // elsewhere, devices or its key. In a folder that nobody but the running
 // user and root can change, the same checks are made on the descriptor of
 // a direct open, which spares the calls that only a racer makes necessary.
+// docs/file-safety.md lists the steps in order, each with what it stops,
+// and the limits.
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -473,7 +475,9 @@ class PosixFileSystem final : public FileSystem {
     // stood. Such a change keeps the folder locked from the count's drop
     // until the entry is gone, and a rename of the name onto itself, which
     // changes nothing, waits for that lock; after it, an entry that was
-    // going is gone, and StillNamed sees so.
+    // going is gone, and StillNamed sees so. Its result is of no use: the
+    // wait is. docs/file-safety.md says why it holds and where it was
+    // checked.
     (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
     if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
     // The lease is refused while any other descriptor is open on the file,

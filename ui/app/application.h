@@ -32,17 +32,19 @@ struct ApplicationSetup {
   std::chrono::nanoseconds title_interval = TitlePacer::kTitleInterval;
 };
 
-/// The program's application object. Beyond QApplication it keeps the
-/// application title (TitleOf the program's path: the caption of its error
-/// boxes, and as the application name its name to the window system and
-/// the taskbar entry; Qt's application display name stays unset, so window
-/// titles are shown as they are set) and the program's icon, runs the window's click
-/// handlers through its own dispatch, which shows the error that ends a
-/// handler in the error box and lets no exception of any kind into Qt's
-/// event loop, and ends the program when the main window is closed: at
-/// once when no handler is running, otherwise as soon as the outermost
-/// handler has returned. It owns the parts the window lends a run: the
-/// event servicing, the title pacer and the task bar's progress.
+/// The program's application object: QApplication with keyseq's title,
+/// icon, handler dispatch and close policy.
+/// - The application title is TitleOf the program's path: the caption of
+///   its error boxes and, as the application name, its name to the window
+///   system and the task bar entry. Qt's application display name stays
+///   unset, so window titles are shown as they are set.
+/// - The window's click handlers run through its own dispatch, which shows
+///   the error that ends a handler in the error box and lets no exception
+///   of any kind into Qt's event loop.
+/// - Closing the main window ends the program: at once when no handler is
+///   running, otherwise as soon as the outermost handler has returned.
+/// It owns the parts the window lends a run: the event servicing, the
+/// title pacer and the task bar's progress.
 class Application final : public QApplication {
   Q_OBJECT
 

@@ -7,24 +7,9 @@
 
 namespace keyseq::ui {
 
-/// Knows, at the cost of one memory read, whether the main thread's event
-/// loop may have anything to dispatch: a posted event, a window-system
-/// event, a due timer, a ready socket or any other ready source of the loop.
-///
-/// Qt's main-thread event dispatcher on Linux iterates a GLib main context
-/// (QEventDispatcherGlib; under X11 and Wayland the platform's subclass of
-/// it), and everything a full dispatch would handle shows there:
-/// - every wakeUp() (each postEvent from any thread, each batch of events
-///   a platform's reader thread has queued) calls g_main_context_wakeup(),
-///   which this program defines to raise the flag before it calls GLib's;
-/// - Arm(), after each full dispatch, lowers the flag and then asks the
-///   context whether a source is ready, which descriptors its sources wait
-///   on and when its earliest timer is due; a watcher thread polls those
-///   descriptors until one is ready or the time has come, and raises it.
-/// Any loop run elsewhere (exec(), a nested loop) makes the picture stale:
-/// the dispatcher's awake() and aboutToBlock() raise the flag. Registering
-/// a timer wakes nothing, so code that runs outside a dispatch and may
-/// start one calls Invalidate().
+/// Knows whether the main thread's event loop may have anything to
+/// dispatch: a posted event, a window-system event, a due timer, a ready
+/// socket or any other ready source of the loop.
 ///
 /// Guarantees, with the fast path on: a wakeUp() that returns after Arm()
 /// has lowered the flag leaves it raised, so an event posted from any
@@ -33,16 +18,36 @@ namespace keyseq::ui {
 /// descriptor or a due timer raises it once the watcher thread has seen it
 /// (some microseconds later).
 ///
-/// This relies on Qt's behaviour, not its API: that its GLib dispatcher
-/// wakes through g_main_context_wakeup(). Where the fast path cannot be had
-/// (Qt's dispatcher is not GLib's, as with QT_NO_GLIB; GLib's own wake-up
-/// function is not found; wakeUp() does not reach this program's; the
-/// watcher thread cannot be started) the watch says so once on stderr and
-/// Waiting() stays true: every servicing is a full dispatch, exact and
-/// slower. Built without GLib, it stays true without a word.
+/// Limits:
+/// - It relies on Qt's behaviour, not its API: that its GLib dispatcher
+///   wakes through g_main_context_wakeup(). Where the fast path cannot be
+///   had (Qt's dispatcher is not GLib's, as with QT_NO_GLIB; GLib's own
+///   wake-up function is not found; wakeUp() does not reach this
+///   program's; the watcher thread cannot be started) the watch says so
+///   once on stderr and Waiting() stays true: every servicing is a full
+///   dispatch, exact and slower. Built without GLib, it stays true without
+///   a word.
+/// - Registering a timer wakes nothing, so code that runs outside a
+///   dispatch and may start one calls Invalidate().
+/// - One watch at a time uses the fast path: a watch made while another
+///   lives is refused, and Waiting() is then the first one's.
 ///
-/// One watch at a time uses the fast path: a watch made while another
-/// lives is refused, and Waiting() is then the first one's.
+/// Cost: asking is one memory read; a watcher thread polls the loop's
+/// descriptors between dispatches.
+///
+/// How: Qt's main-thread event dispatcher on Linux iterates a GLib main
+/// context (QEventDispatcherGlib; under X11 and Wayland the platform's
+/// subclass of it), and everything a full dispatch would handle shows
+/// there:
+/// - every wakeUp() (each postEvent from any thread, each batch of events
+///   a platform's reader thread has queued) calls g_main_context_wakeup(),
+///   which this program defines to raise the flag before it calls GLib's;
+/// - Arm(), after each full dispatch, lowers the flag and then asks the
+///   context whether a source is ready, which descriptors its sources wait
+///   on and when its earliest timer is due; a watcher thread polls those
+///   descriptors until one is ready or the time has come, and raises it.
+/// Any loop run elsewhere (exec(), a nested loop) makes the picture stale:
+/// the dispatcher's awake() and aboutToBlock() raise the flag.
 class EventWatch final : public QObject {
   Q_OBJECT
 
