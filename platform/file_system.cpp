@@ -11,12 +11,11 @@ std::string ShortWriteCause(std::size_t written, std::size_t size) {
 }
 
 void AddOldContentLeft(std::string& cause, const std::string& reason) {
-  if (!cause.empty()) cause += "; ";
-  cause += "old content is left after the part written (" + reason + ")";
-}
-
-std::string OldContentNotCutCause(const std::string& reason) {
-  return "the old content could not be cut off (" + reason + ")";
+  if (cause.empty()) {
+    cause = "the old content could not be cut off (" + reason + ")";
+  } else {
+    cause += "; old content is left after the part written (" + reason + ")";
+  }
 }
 
 }  // namespace keyseq::file_system_policy

@@ -53,14 +53,12 @@ inline constexpr const char* kNotRegularCause =
 /// error: "only WRITTEN of SIZE bytes were written".
 std::string ShortWriteCause(std::size_t written, std::size_t size);
 
-/// Adds to `cause`, a failed write's cause or empty, that the old content
-/// after the part written stays because cutting it off failed for the
-/// system's reason `reason`.
+/// Adds to `cause`, a failed write's cause or empty after a whole write,
+/// that the old content after the text stays because cutting it off failed
+/// for the system's reason `reason`: after a whole write the cause becomes
+/// "the old content could not be cut off (REASON)", after a failed one
+/// "CAUSE; old content is left after the part written (REASON)".
 void AddOldContentLeft(std::string& cause, const std::string& reason);
-
-/// The cause of a whole write whose file kept old content after it, as
-/// Windows says it.
-std::string OldContentNotCutCause(const std::string& reason);
 
 /// Grain in which a file of unknown size (a pipe, a device, /proc) is read.
 inline constexpr std::size_t kReadChunk = 64 * 1024;

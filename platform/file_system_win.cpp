@@ -33,7 +33,6 @@ using file_system_policy::kNotDiskFileCause;
 using file_system_policy::kOtherNamesCause;
 using file_system_policy::kReadOnlyCause;
 using file_system_policy::LastRead;
-using file_system_policy::OldContentNotCutCause;
 using file_system_policy::ReadGrowing;
 using file_system_policy::Sameness;
 using file_system_policy::ShortWriteCause;
@@ -219,9 +218,7 @@ class Win32FileSystem final : public FileSystem {
     // What follows the part written is old content: cut it off, so the
     // file holds the new text, or exactly the part of it that was written.
     if (old_size > written && !::SetEndOfFile(file.get())) {
-      const std::string cut_cause = WindowsCause(::GetLastError());
-      if (cause.empty()) throw WriteError(OldContentNotCutCause(cut_cause));
-      AddOldContentLeft(cause, cut_cause);
+      AddOldContentLeft(cause, WindowsCause(::GetLastError()));
     }
     // A close that fails can mean the data never reached the disk.
     const bool closed = file.Close();
