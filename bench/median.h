@@ -12,7 +12,7 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
   return values.size() % 2 != 0 ? values[middle]
-                                 : (values[middle - 1] + values[middle]) / 2;
+                                : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace keyseq::bench

@@ -77,8 +77,10 @@ std::string KeyText() {
 
 void WriteKey(const std::string& dir) {
   std::string text = KeyText();
-  int fd = ::open((dir + "/KEY.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  int fd =
+      ::open((dir + "/KEY.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) !=
+                    static_cast<ssize_t>(text.size())) {
     std::perror("KEY.TXT");
     std::exit(1);
   }
@@ -90,7 +92,8 @@ void WriteKey(const std::string& dir) {
 std::vector<std::string> WiderFiles() {
   std::vector<std::string> files(keyseq::kSequenceFileCount);
   for (int n = 0; n < keyseq::kSequenceFileCount; ++n) {
-    for (int k = 0; k < 256; ++k) files[n] += std::to_string(100000000 + k) + "\r\n";
+    for (int k = 0; k < 256; ++k)
+      files[n] += std::to_string(100000000 + k) + "\r\n";
   }
   return files;
 }
@@ -105,9 +108,11 @@ Sample BareLoop(const std::string& dir, const std::vector<std::string>& files,
   for (int n = 0; n < keyseq::kSequenceFileCount; ++n) {
     std::string name = dir + "/" + std::to_string(n) + ".TXT";
     int fd = ::open(name.c_str(), flags, 0666);
-    if (fd < 0 || ::write(fd, files[n].data(), files[n].size()) !=
-                      static_cast<ssize_t>(files[n].size()) ||
-        (in_place && ::ftruncate(fd, static_cast<off_t>(files[n].size())) != 0)) {
+    if (fd < 0 ||
+        ::write(fd, files[n].data(), files[n].size()) !=
+            static_cast<ssize_t>(files[n].size()) ||
+        (in_place &&
+         ::ftruncate(fd, static_cast<off_t>(files[n].size())) != 0)) {
       std::perror(name.c_str());
       std::exit(1);
     }
@@ -167,11 +172,13 @@ class Launcher {
       auto start = Clock::now();
       pid_t pid;
       Sample sample{-1, 0};
-      if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+      if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) ==
+          0) {
         int status = 0;
         struct rusage usage {};
         ::wait4(pid, &status, 0, &usage);
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        double seconds =
+            std::chrono::duration<double>(Clock::now() - start).count();
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
           sample = {seconds, usage.ru_maxrss};
         }
@@ -211,8 +218,8 @@ struct Figures {
 // keyseq-cli alternates between rounds, so that a drift of the machine
 // falls on both alike.
 void Round(Launcher& launcher, const std::string& root, int round,
-           const std::vector<std::string>& files, const std::vector<std::string>& wider,
-           Figures& figures) {
+           const std::vector<std::string>& files,
+           const std::vector<std::string>& wider, Figures& figures) {
   std::string bare = root + "/bare-" + std::to_string(round);
   std::string cli = root + "/cli-" + std::to_string(round);
   std::string shared = root + "/shared-" + std::to_string(round);
@@ -251,7 +258,8 @@ void Round(Launcher& launcher, const std::string& root, int round,
   keyseq_cli(shared);  // its fresh run, not measured
   figures.shared_rerun.push_back(keyseq_cli(shared));
   if (!SameFiles(bare, cli) || !SameFiles(bare, shared)) {
-    std::fprintf(stderr, "keyseq-cli and the bare loop wrote different bytes\n");
+    std::fprintf(stderr,
+                 "keyseq-cli and the bare loop wrote different bytes\n");
     std::exit(1);
   }
   // Longer files left by a wider key, in every folder alike.
@@ -286,10 +294,13 @@ const char* FileSystemName(const std::string& dir) {
 
 void Report(const char* where, const char* type, const std::string& root,
             const Figures& f) {
-  const double bare_fresh = Median(f.bare_fresh), cli_fresh = Median(f.cli_fresh);
-  const double bare_rerun = Median(f.bare_rerun), floor_rerun = Median(f.floor_rerun);
+  const double bare_fresh = Median(f.bare_fresh),
+               cli_fresh = Median(f.cli_fresh);
+  const double bare_rerun = Median(f.bare_rerun),
+               floor_rerun = Median(f.floor_rerun);
   const double cli_rerun = Median(f.cli_rerun);
-  const double floor_longer = Median(f.floor_longer), cli_longer = Median(f.cli_longer);
+  const double floor_longer = Median(f.floor_longer),
+               cli_longer = Median(f.cli_longer);
   const double shared_rerun = Median(f.shared_rerun),
                shared_longer = Median(f.shared_longer);
   // The user's own folder: within 1.7 times the floor on tmpfs, 1.3 on a
@@ -297,8 +308,10 @@ void Report(const char* where, const char* type, const std::string& root,
   const char* own_target = std::strcmp(type, "tmpfs") == 0 ? "1.7" : "1.3";
   std::printf("%s (%s, %s), median of %zu rounds, 32768 files each:\n", where,
               root.c_str(), type, f.bare_fresh.size());
-  std::printf("  fresh folder:   bare loop %7.3f s   keyseq-cli %7.3f s   ratio %.3f (target <= 1.2)\n",
-              bare_fresh, cli_fresh, cli_fresh / bare_fresh);
+  std::printf(
+      "  fresh folder:   bare loop %7.3f s   keyseq-cli %7.3f s   ratio %.3f "
+      "(target <= 1.2)\n",
+      bare_fresh, cli_fresh, cli_fresh / bare_fresh);
   std::printf(
       "  existing files: bare loop %7.3f s   in-place floor %7.3f s\n"
       "    own folder:   keyseq-cli %7.3f s   ratio to the bare loop %.3f, "
@@ -313,13 +326,15 @@ void Report(const char* where, const char* type, const std::string& root,
       "    shared (1777): keyseq-cli %7.3f s  ratio %.3f\n",
       floor_longer, cli_longer, cli_longer / floor_longer, own_target,
       shared_longer, shared_longer / floor_longer);
-  std::printf("  keyseq-cli peak RSS: %.2f MiB (target <= 8 MiB)\n", f.peak_rss_kib / 1024.0);
+  std::printf("  keyseq-cli peak RSS: %.2f MiB (target <= 8 MiB)\n",
+              f.peak_rss_kib / 1024.0);
 }
 
 // A disk that keeps nothing: the run's own work without the I/O.
 class DiscardingFileSystem final : public keyseq::FileSystem {
  public:
-  void ReadFile(const std::string&, std::size_t, std::string& content) override {
+  void ReadFile(const std::string&, std::size_t,
+                std::string& content) override {
     content = KeyText();
   }
   void WriteFile(const std::string&, std::string_view content) override {
@@ -351,15 +366,18 @@ void ReportRunWork(int repeat) {
     std::size_t before = g_allocations;
     auto start = Clock::now();
     keyseq::GenerationRun(host, table, stop);
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    seconds.push_back(
+        std::chrono::duration<double>(Clock::now() - start).count());
     allocations = g_allocations - before;
   }
   double per_run = Median(seconds);
-  std::printf("run's own work, in memory (no I/O), median of %d runs:\n", repeat);
-  std::printf("  %.1f ms a run, %.2f ns a line; %zu heap allocations a run "
-              "(%.2f a file, none a line)\n",
-              per_run * 1e3, per_run * 1e9 / (32768.0 * 256), allocations,
-              allocations / 32768.0);
+  std::printf("run's own work, in memory (no I/O), median of %d runs:\n",
+              repeat);
+  std::printf(
+      "  %.1f ms a run, %.2f ns a line; %zu heap allocations a run "
+      "(%.2f a file, none a line)\n",
+      per_run * 1e3, per_run * 1e9 / (32768.0 * 256), allocations,
+      allocations / 32768.0);
 }
 
 }  // namespace
@@ -369,9 +387,12 @@ int main(int argc, char** argv) {
   std::string disk = std::filesystem::current_path().string();
   std::string tmpfs = "/dev/shm";
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--disk")) disk = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--tmpfs")) tmpfs = argv[i + 1];
+    if (!std::strcmp(argv[i], "--repeat"))
+      repeat = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--disk"))
+      disk = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--tmpfs"))
+      tmpfs = argv[i + 1];
   }
   Launcher launcher;
   const std::vector<std::string> files = ExpectedFiles();
@@ -381,7 +402,8 @@ int main(int argc, char** argv) {
   for (const auto& [where, base] : places) {
     std::string root = base + "/keyseq-bench-" + std::to_string(::getpid());
     Figures figures;
-    for (int round = 0; round < repeat; ++round) Round(launcher, root, round, files, wider, figures);
+    for (int round = 0; round < repeat; ++round)
+      Round(launcher, root, round, files, wider, figures);
     std::filesystem::remove_all(root);
     Report(where, FileSystemName(base), root, figures);
   }

@@ -40,13 +40,13 @@
 #include "bench/median.h"
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
+#include "tests/ui/post_stress.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/app/error_box.h"
-#include "ui/events/event_servicing.h"
-#include "tests/ui/post_stress.h"
 #include "ui/desktop/title_pacer.h"
 #include "ui/desktop/wayland_window.h"
+#include "ui/events/event_servicing.h"
 
 namespace {
 
@@ -218,10 +218,10 @@ std::vector<double> TimerLatenessUs(int count) {
 }
 
 // A title change through the run's own path, a file begun in the window's
-// host, with a pacer of `interval`: zero measures a change that reaches the window system,
-// the default one that the interval holds back. A few thousand changes at
-// a time: a window manager redraws the frame for each, and given tens of
-// thousands at once it would still be busy with them during the runs
+// host, with a pacer of `interval`: zero measures a change that reaches the
+// window system, the default one that the interval holds back. A few thousand
+// changes at a time: a window manager redraws the frame for each, and given
+// tens of thousands at once it would still be busy with them during the runs
 // measured next.
 // `cpu_ns` receives this thread's own processor time per change, without
 // the time the window system's processes took from it.
@@ -396,7 +396,8 @@ int main(int argc, char* argv[]) {
   Print("headless_run_s", headless_s);
   Print("window_run_s", window_s);
   Print("window_over_headless", window_s / headless_s);
-  Print("best_headless_run_s", *std::min_element(headless.begin(), headless.end()));
+  Print("best_headless_run_s",
+        *std::min_element(headless.begin(), headless.end()));
   Print("best_window_run_s", *std::min_element(window.begin(), window.end()));
   return 0;
 }

@@ -19,9 +19,10 @@ UINT RedirectedCodePage() {
 bool WriteBytes(HANDLE handle, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD written = 0;
-    if (!::WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr)) {
+    if (!::WriteFile(handle, data, static_cast<DWORD>(size), &written,
+                     nullptr)) {
       const DWORD error = ::GetLastError();
-      errno = error == ERROR_DISK_FULL ? ENOSPC
+      errno = error == ERROR_DISK_FULL                               ? ENOSPC
               : error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ? EPIPE
                                                                      : EIO;
       return false;

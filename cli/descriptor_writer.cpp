@@ -1,6 +1,5 @@
 #include "cli/descriptor_writer.h"
 
-
 #include <cerrno>
 #include <cwchar>
 
@@ -21,7 +20,8 @@ DescriptorWriter& DescriptorWriter::AddEscaped(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     bool printed = false;
-    const std::size_t length = NextShownCharacter(text.substr(i), state, printed);
+    const std::size_t length =
+        NextShownCharacter(text.substr(i), state, printed);
     if (!printed) {
       Add(text.substr(start, i - start));
       for (std::size_t k = i; k < i + length; ++k) {
@@ -35,7 +35,8 @@ DescriptorWriter& DescriptorWriter::AddEscaped(std::string_view text) {
 }
 
 void DescriptorWriter::AddEscape(unsigned char byte) {
-  if (piece_count_ == kMaxPieces || escapes_size_ + kMaxEscapeSize > sizeof escapes_) {
+  if (piece_count_ == kMaxPieces ||
+      escapes_size_ + kMaxEscapeSize > sizeof escapes_) {
     Flush();
   }
   char* out = escapes_ + escapes_size_;

@@ -13,8 +13,8 @@ namespace keyseq::cli {
 /// and the progress line all go through it.
 ///
 /// The pieces of a text are gathered as views, not copied, and written with
-/// one GatherWrite; a partial write or EINTR retries the remainder. A text of more
-/// pieces than fit in one call (a long key line full of control bytes) is
+/// one GatherWrite; a partial write or EINTR retries the remainder. A text of
+/// more pieces than fit in one call (a long key line full of control bytes) is
 /// written in several calls, each of at most kMaxPieces pieces, so the memory
 /// used stays the same for a text of any length.
 class DescriptorWriter {

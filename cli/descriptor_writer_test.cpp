@@ -12,8 +12,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -31,7 +31,8 @@ using keyseq::testing::WrittenToPipe;
 class CliEscapeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    latin1_ = Installed({"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"}, "ISO-8859-1");
+    latin1_ = Installed({"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"},
+                        "ISO-8859-1");
     utf8_ = Installed({"en_US.UTF-8", "de_DE.UTF-8", "C.UTF-8"}, "UTF-8");
     if (!latin1_.empty() && utf8_ != "C.UTF-8" && !utf8_.empty()) return;
     char folder[] = "/tmp/keyseq-locale-XXXXXX";
@@ -56,9 +57,12 @@ class CliEscapeTest : public ::testing::Test {
   }
   // The locale `name`, made from en_US in LOCPATH, or "".
   static std::string Made(const std::string& name, const char* codeset) {
-    const std::string command = std::string("localedef -i en_US -f ") + codeset + " '" +
-                                locale_folder_ + "/" + name + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 && Has(name.c_str(), codeset) ? name : "";
+    const std::string command = std::string("localedef -i en_US -f ") +
+                                codeset + " '" + locale_folder_ + "/" + name +
+                                "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 && Has(name.c_str(), codeset)
+               ? name
+               : "";
   }
   static bool Has(const char* name, const char* codeset) {
     const bool has = std::setlocale(LC_CTYPE, name) != nullptr &&
@@ -67,7 +71,8 @@ class CliEscapeTest : public ::testing::Test {
     return has;
   }
   static std::string Escaped(const std::string& text) {
-    return WrittenToPipe([&](int fd) { return DescriptorWriter(fd).AddEscaped(text).Finish(); });
+    return WrittenToPipe(
+        [&](int fd) { return DescriptorWriter(fd).AddEscaped(text).Finish(); });
   }
   static inline std::string latin1_;
   static inline std::string utf8_;
@@ -83,32 +88,52 @@ TEST_F(CliEscapeTest, EscapesWhatTheLocaleDoesNotPrint) {
       {"plain", " ~plain", " ~plain", " ~plain", " ~plain"},
       {"tab CR LF", "\t\r\n", "\\t\\r\\n", "\\t\\r\\n", "\\t\\r\\n"},
       {"NUL", std::string("a\0b", 3), "a\\x00b", "a\\x00b", "a\\x00b"},
-      {"C0 and DEL", "\x01\x1b\x1f\x7f", "\\x01\\x1b\\x1f\\x7f", "\\x01\\x1b\\x1f\\x7f",
-       "\\x01\\x1b\\x1f\\x7f"},
+      {"C0 and DEL", "\x01\x1b\x1f\x7f", "\\x01\\x1b\\x1f\\x7f",
+       "\\x01\\x1b\\x1f\\x7f", "\\x01\\x1b\\x1f\\x7f"},
       {"backslash", "\\t", "\\\\t", "\\\\t", "\\\\t"},
       {"e acute in UTF-8", "\xc3\xa9", "\\xc3\\xa9", "\xc3\xa9", "\xc3\xa9"},
-      {"CSI byte", "x\x9b" "31m", "x\\x9b" "31m", "x\\x9b" "31m", "x\\x9b" "31m"},
+      {"CSI byte",
+       "x\x9b"
+       "31m",
+       "x\\x9b"
+       "31m",
+       "x\\x9b"
+       "31m",
+       "x\\x9b"
+       "31m"},
       {"U+009B in UTF-8", "\xc2\x9b", "\\xc2\\x9b", "\\xc2\\x9b", "\xc2\\x9b"},
       {"U+0085 in UTF-8", "\xc2\x85", "\\xc2\\x85", "\\xc2\\x85", "\xc2\\x85"},
-      {"right-to-left override", "a\xe2\x80\xae" "b", "a\\xe2\\x80\\xae" "b",
-       "a\\xe2\\x80\\xae" "b", "a\xe2\\x80\xae" "b"},
-      {"left-to-right embedding", "\xe2\x80\xaa", "\\xe2\\x80\\xaa", "\\xe2\\x80\\xaa",
-       "\xe2\\x80\xaa"},
-      {"pop directional isolate", "\xe2\x81\xa9", "\\xe2\\x81\\xa9", "\\xe2\\x81\\xa9",
-       "\xe2\\x81\xa9"},
+      {"right-to-left override",
+       "a\xe2\x80\xae"
+       "b",
+       "a\\xe2\\x80\\xae"
+       "b",
+       "a\\xe2\\x80\\xae"
+       "b",
+       "a\xe2\\x80\xae"
+       "b"},
+      {"left-to-right embedding", "\xe2\x80\xaa", "\\xe2\\x80\\xaa",
+       "\\xe2\\x80\\xaa", "\xe2\\x80\xaa"},
+      {"pop directional isolate", "\xe2\x81\xa9", "\\xe2\\x81\\xa9",
+       "\\xe2\\x81\\xa9", "\xe2\\x81\xa9"},
       {"y diaeresis byte", "\xff", "\\xff", "\\xff", "\xff"},
       {"cut UTF-8", "\xe2\x82", "\\xe2\\x82", "\\xe2\\x82", "\xe2\\x82"},
-      {"euro sign", "\xe2\x82\xac", "\\xe2\\x82\\xac", "\xe2\x82\xac", "\xe2\\x82\xac"},
+      {"euro sign", "\xe2\x82\xac", "\\xe2\\x82\\xac", "\xe2\x82\xac",
+       "\xe2\\x82\xac"},
   };
-  const std::pair<std::string, int> names[] = {{"C", 0}, {"C.UTF-8", 1}, {latin1_, 2}};
+  const std::pair<std::string, int> names[] = {
+      {"C", 0}, {"C.UTF-8", 1}, {latin1_, 2}};
   for (const auto& [name, column] : names) {
     if (name.empty()) {
-      std::cout << "[ skipped  ] no Latin-1 locale, and localedef could not make one\n";
+      std::cout << "[ skipped  ] no Latin-1 locale, and localedef could not "
+                   "make one\n";
       continue;
     }
     ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr) << name;
     for (const auto& c : cases) {
-      const std::string& shown = column == 0 ? c.in_c : column == 1 ? c.in_utf8 : c.in_latin1;
+      const std::string& shown = column == 0   ? c.in_c
+                                 : column == 1 ? c.in_utf8
+                                               : c.in_latin1;
       EXPECT_EQ(Escaped(c.text), shown) << c.label << " in " << name;
     }
   }
@@ -139,24 +164,29 @@ TEST_F(CliEscapeTest, EscapesTheFormatCharacters) {
       {"nominal digit shapes U+206F", "\xe2\x81\xaf", "\\xe2\\x81\\xaf"},
       {"byte order mark U+FEFF", "\xef\xbb\xbf", "\\xef\\xbb\\xbf"},
       {"interlinear annotation U+FFF9", "\xef\xbf\xb9", "\\xef\\xbf\\xb9"},
-      {"Kaithi number sign U+110BD", "\xf0\x91\x82\xbd", "\\xf0\\x91\\x82\\xbd"},
-      {"musical begin beam U+1D173", "\xf0\x9d\x85\xb3", "\\xf0\\x9d\\x85\\xb3"},
+      {"Kaithi number sign U+110BD", "\xf0\x91\x82\xbd",
+       "\\xf0\\x91\\x82\\xbd"},
+      {"musical begin beam U+1D173", "\xf0\x9d\x85\xb3",
+       "\\xf0\\x9d\\x85\\xb3"},
       {"language tag U+E0001", "\xf3\xa0\x80\x81", "\\xf3\\xa0\\x80\\x81"},
       {"tag letter A U+E0041", "\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81"},
       {"cancel tag U+E007F", "\xf3\xa0\x81\xbf", "\\xf3\\xa0\\x81\\xbf"},
   };
   for (const std::string& name : {std::string("C.UTF-8"), utf8_}) {
     if (name.empty()) {
-      std::cout << "[ skipped  ] no UTF-8 locale of a language, and localedef could not make one\n";
+      std::cout << "[ skipped  ] no UTF-8 locale of a language, and localedef "
+                   "could not make one\n";
       continue;
     }
     ASSERT_NE(std::setlocale(LC_CTYPE, name.c_str()), nullptr) << name;
     for (const auto& c : cases) {
-      EXPECT_EQ(Escaped(std::string("4") + c.utf8 + "2"), std::string("4") + c.shown + "2")
+      EXPECT_EQ(Escaped(std::string("4") + c.utf8 + "2"),
+                std::string("4") + c.shown + "2")
           << c.label << " in " << name;
     }
     // Letters of other scripts, right-to-left ones too, are shown as they are.
-    EXPECT_EQ(Escaped("\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9"), "\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9")
+    EXPECT_EQ(Escaped("\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9"),
+              "\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9")
         << name;
   }
   std::setlocale(LC_CTYPE, "C");

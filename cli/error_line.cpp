@@ -35,7 +35,8 @@ std::string_view WholeLine(const KeyLineError& error, const LineBuffer* lines) {
   if (lines == nullptr) return error.text();
   const std::string_view line = lines->Line(error.line_number() - 1);
   const std::string_view start = error.text();
-  if (line.size() != error.text_size() || line.substr(0, start.size()) != start) {
+  if (line.size() != error.text_size() ||
+      line.substr(0, start.size()) != start) {
     return start;
   }
   return line;
@@ -65,7 +66,8 @@ bool WriteErrorLine(int fd, const std::exception& error,
   // that the error holds of it.
   const std::string_view message = error.what();
   const std::string_view held = key_line->text();
-  const std::size_t before = static_cast<std::size_t>(held.data() - message.data());
+  const std::size_t before =
+      static_cast<std::size_t>(held.data() - message.data());
   DescriptorWriter writer(fd);
   writer.Add(kProgramPrefix).Add(location);
   writer.AddEscaped(message.substr(0, before));

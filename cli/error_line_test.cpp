@@ -29,27 +29,35 @@ TEST(CliErrorLineTest, ShowsLocationMessageCauseAndFullStop) {
        "keyseq-cli: KEY.TXT:256: 'x' is not a valid integer value.\n"},
       {[] { throw KeyLineError("\x1b[31m", 0); },
        "keyseq-cli: KEY.TXT:1: '\\x1b[31m' is not a valid integer value.\n"},
-      {[] { throw CreateError("12.TXT"); }, "keyseq-cli: Cannot create file 12.TXT.\n"},
+      {[] { throw CreateError("12.TXT"); },
+       "keyseq-cli: Cannot create file 12.TXT.\n"},
       {[] { throw CreateError("12.TXT", SystemCause(EISDIR)); },
        "keyseq-cli: Cannot create file 12.TXT: Is a directory.\n"},
       {[] { throw OpenError("KEY.TXT", kHeldOpenCause); },
-       "keyseq-cli: Cannot open file KEY.TXT: another program has the file open.\n"},
+       "keyseq-cli: Cannot open file KEY.TXT: another program has the file "
+       "open.\n"},
       {[] { throw WriteError(SystemCause(ENOSPC)); },
        "keyseq-cli: Stream write error: No space left on device.\n"},
-      {[] { throw CreateError("20.TXT", "the file has other names (hard links)"); },
-       "keyseq-cli: Cannot create file 20.TXT: the file has other names (hard links).\n"},
+      {[] {
+         throw CreateError("20.TXT", "the file has other names (hard links)");
+       },
+       "keyseq-cli: Cannot create file 20.TXT: the file has other names (hard "
+       "links).\n"},
       {[] { throw WriteError("it ends with a stop."); },
        "keyseq-cli: Stream write error: it ends with a stop.\n"},
       {[] { throw Error("a message of its own (no cause)"); },
        "keyseq-cli: a message of its own (no cause).\n"},
       {[] { throw std::bad_alloc(); }, "keyseq-cli: out of memory.\n"},
-      {[] { throw std::runtime_error("odd failure"); }, "keyseq-cli: odd failure.\n"},
+      {[] { throw std::runtime_error("odd failure"); },
+       "keyseq-cli: odd failure.\n"},
   };
   for (const auto& c : cases) {
     try {
       c.raise();
     } catch (const std::exception& error) {
-      EXPECT_EQ(WrittenToPipe([&](int fd) { return WriteErrorLine(fd, error); }), c.line);
+      EXPECT_EQ(
+          WrittenToPipe([&](int fd) { return WriteErrorLine(fd, error); }),
+          c.line);
     }
   }
 }

@@ -29,8 +29,7 @@ std::string GetoptReports::Problem(char* const* args, int count,
                                    const option* long_options) {
   // The element that failed, for a long option: getopt_long has stepped
   // past it.
-  const char* element =
-      optind >= 1 && optind <= count ? args[optind - 1] : "";
+  const char* element = optind >= 1 && optind <= count ? args[optind - 1] : "";
   const bool long_form = std::strncmp(element, "--", 2) == 0;
   if (long_form && optopt == 0) {
     return std::string("unrecognized option '") + element + "'";
@@ -43,9 +42,8 @@ std::string GetoptReports::Problem(char* const* args, int count,
     }
     return "option '--" + name + "' doesn't allow an argument";
   }
-  const char* known = optopt > 0 && optopt < 256
-                          ? std::strchr(option_string, optopt)
-                          : nullptr;
+  const char* known =
+      optopt > 0 && optopt < 256 ? std::strchr(option_string, optopt) : nullptr;
   if (known != nullptr && known[1] == ':') {
     return std::string("option requires an argument -- '") +
            static_cast<char>(optopt) + "'";

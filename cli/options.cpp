@@ -56,7 +56,8 @@ Options ParseOptions(int argc, const char* const* argv) {
   optind = 0;  // a fresh scan, also for a second call
   GetoptReports reports;
   int code;
-  while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions, nullptr)) != -1) {
+  while ((code = getopt_long(count, args.data(), "C:qh", kLongOptions,
+                             nullptr)) != -1) {
     switch (code) {
       case 'C':
         if (*optarg == '\0') return UsageError("the folder name is empty");
@@ -74,7 +75,8 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.action = Options::Action::kVersion;
         return options;
       default:
-        return UsageError(reports.Problem(args.data(), count, "C:qh", kLongOptions));
+        return UsageError(
+            reports.Problem(args.data(), count, "C:qh", kLongOptions));
     }
   }
   if (optind < count) {
@@ -85,22 +87,29 @@ Options ParseOptions(int argc, const char* const* argv) {
 
 std::string HelpText() {
   return "Usage: keyseq-cli [OPTION]...\n"
-         "Write the sequence files 0.TXT to 32767.TXT from the key table KEY.TXT.\n"
+         "Write the sequence files 0.TXT to 32767.TXT from the key table "
+         "KEY.TXT.\n"
          "\n"
-         "Reads KEY.TXT in the current folder, or in DIR: its first 256 lines,\n"
+         "Reads KEY.TXT in the current folder, or in DIR: its first 256 "
+         "lines,\n"
          "one integer each (decimal, or hexadecimal after $, x or 0x). Writes\n"
-         "beside it the 32768 sequence files 0.TXT to 32767.TXT, each the table\n"
-         "reordered from a start position with an odd stride, 256 lines ending\n"
-         "in CR LF; files of those names are replaced. On a terminal, a progress\n"
-         "line on standard error shows the files done, the rate and the time left.\n"
+         "beside it the 32768 sequence files 0.TXT to 32767.TXT, each the "
+         "table\n"
+         "reordered from a start position with an odd stride, 256 lines "
+         "ending\n"
+         "in CR LF; files of those names are replaced. On a terminal, a "
+         "progress\n"
+         "line on standard error shows the files done, the rate and the time "
+         "left.\n"
          "\n"
          "Options:\n"
          "  -C, --directory=DIR  work in DIR instead of the current folder\n"
-         "  -q, --quiet          show no progress line\n"
-         + std::string(HelpOptionLine()) +
+         "  -q, --quiet          show no progress line\n" +
+         std::string(HelpOptionLine()) +
          "      --version        show the version and exit\n"
          "\n"
-         "Long options may be abbreviated, as in --dir=DIR; '--' ends the options.\n"
+         "Long options may be abbreviated, as in --dir=DIR; '--' ends the "
+         "options.\n"
          "keyseq-cli takes no other arguments.\n"
          "\n"
          "Stopping:\n" +
@@ -109,12 +118,17 @@ std::string HelpText() {
          "Errors:\n"
          "An error ends the run with one line on standard error, the system's\n"
          "reason after the message where there is one, for example\n"
-         "  keyseq-cli: Cannot open file KEY.TXT: " + std::string(MissingFileCause()) + ".\n"
+         "  keyseq-cli: Cannot open file KEY.TXT: " +
+         std::string(MissingFileCause()) +
+         ".\n"
          "  keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n"
-         "The files before the failing one are complete. What the locale does not\n"
+         "The files before the failing one are complete. What the locale does "
+         "not\n"
          "print in a key line, and the format characters that would hide or\n"
-         "reorder text (such as U+200B and U+202E), are shown as \\t, \\n, \\r or\n"
-         "\\xHH (ESC as \\x1b), a backslash as \\\\; other characters as read.\n"
+         "reorder text (such as U+200B and U+202E), are shown as \\t, \\n, \\r "
+         "or\n"
+         "\\xHH (ESC as \\x1b), a backslash as \\\\; other characters as "
+         "read.\n"
          "\n"
          "Exit status:\n"
          "  0  all 32768 files are written\n"
@@ -123,8 +137,6 @@ std::string HelpText() {
          std::string(StoppedStatusHelp());
 }
 
-std::string VersionText() {
-  return "keyseq-cli " KEYSEQ_VERSION "\n";
-}
+std::string VersionText() { return "keyseq-cli " KEYSEQ_VERSION "\n"; }
 
 }  // namespace keyseq::cli

@@ -30,7 +30,8 @@ TEST(CliOptionsTest, ReadsEveryFormOfTheOptions) {
       {{"k", "-q", "KEY.TXT"}, Options::Action::kUsageError, "", false},
   };
   for (const Case& c : cases) {
-    Options options = ParseOptions(static_cast<int>(c.argv.size()), c.argv.data());
+    Options options =
+        ParseOptions(static_cast<int>(c.argv.size()), c.argv.data());
     SCOPED_TRACE(c.argv.back());
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.directory, c.directory);

@@ -57,20 +57,20 @@ void ProgressLine::Clear() {
   if (escapes_) {
     WriteAll(fd_, "\r\x1b[K");
   } else {
-    WriteAll(fd_, "\r" + std::string(std::min(drawn_size_, Room()), ' ') + "\r");
+    WriteAll(fd_,
+             "\r" + std::string(std::min(drawn_size_, Room()), ' ') + "\r");
   }
   drawn_size_ = 0;
 }
 
 std::size_t ProgressLine::Room() const {
   std::size_t columns = kDefaultColumns;
-  if (const std::size_t width = TerminalColumns(fd_); width > 0) columns = width;
+  if (const std::size_t width = TerminalColumns(fd_); width > 0)
+    columns = width;
   return columns - 1;
 }
 
-bool ProgressLine::InForeground() const {
-  return InTerminalForeground(fd_);
-}
+bool ProgressLine::InForeground() const { return InTerminalForeground(fd_); }
 
 std::string ProgressLine::Format(std::int32_t done, std::int32_t total,
                                  Clock::duration elapsed) {
@@ -79,8 +79,9 @@ std::string ProgressLine::Format(std::int32_t done, std::int32_t total,
   char text[128];
   if (rate > 0) {
     long left = static_cast<long>((total - done) / rate + 0.5);
-    std::snprintf(text, sizeof text, "%d of %d files, %.0f files/s, %ld:%02ld left",
-                  done, total, rate, left / 60, left % 60);
+    std::snprintf(text, sizeof text,
+                  "%d of %d files, %.0f files/s, %ld:%02ld left", done, total,
+                  rate, left / 60, left % 60);
   } else {
     std::snprintf(text, sizeof text, "%d of %d files", done, total);
   }

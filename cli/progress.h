@@ -12,11 +12,12 @@ namespace keyseq::cli {
 ///
 /// It fits in one column less than the terminal is wide, read anew at each
 /// drawing, so it never wraps: the fields that do not fit are left off from
-/// the end, and a first field too wide is cut. It is not drawn while the process is in the
-/// background of its terminal (a job put there with Ctrl-Z and bg). A
-/// terminal that takes escape sequences has the line's rest erased with one;
-/// for one that does not (TERM dumb or unset) the line is redrawn after a
-/// carriage return alone and padded with spaces over the longer line before.
+/// the end, and a first field too wide is cut. It is not drawn while the
+/// process is in the background of its terminal (a job put there with Ctrl-Z
+/// and bg). A terminal that takes escape sequences has the line's rest erased
+/// with one; for one that does not (TERM dumb or unset) the line is redrawn
+/// after a carriage return alone and padded with spaces over the longer line
+/// before.
 class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;

@@ -59,7 +59,8 @@ using namespace std::chrono_literals;
 constexpr const char* kStartName = "renamed-cli";
 
 // Polls `done` until it holds or `limit` has passed; returns whether it held.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::seconds limit = 30s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -81,14 +82,16 @@ void SendSignal(pid_t pid, int signal_number, bool group = false) {
 // The one child of `parent` (a shell running keyseq-cli), or -1.
 pid_t OnlyChildOf(pid_t parent) {
   pid_t child = -1;
-  WaitUntil([&] {
-    std::ifstream in("/proc/" + std::to_string(parent) + "/task/" +
-                     std::to_string(parent) + "/children");
-    pid_t listed = 0;
-    if (!(in >> listed)) return false;
-    child = listed;
-    return true;
-  }, 10s);
+  WaitUntil(
+      [&] {
+        std::ifstream in("/proc/" + std::to_string(parent) + "/task/" +
+                         std::to_string(parent) + "/children");
+        pid_t listed = 0;
+        if (!(in >> listed)) return false;
+        child = listed;
+        return true;
+      },
+      10s);
   return child;
 }
 
@@ -152,28 +155,33 @@ TEST_F(CliTest, AFullRunWritesAllFilesQuietly) {
   EXPECT_EQ(CountSequenceFiles(), 32768);
   EXPECT_FALSE(Exists("32768.TXT"));
   for (int n : {0, 1, 15, 256, 273, 4095, 32767}) {
-    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
+    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n))
+        << n;
   }
 }
 
 TEST_F(CliTest, WorksInTheFolderItIsGiven) {
   ::mkdir("other", 0755);
-  WriteText("other/KEY.TXT", std::string(256 * 3, '\n'));  // 256 empty lines: fails
+  WriteText("other/KEY.TXT",
+            std::string(256 * 3, '\n'));  // 256 empty lines: fails
   const std::vector<std::string> forms[] = {
-      {"-C", "other"},         {"-Cother"},        {"--directory", "other"},
-      {"--directory=other"},   {"--dir=other"},    {"--di", "other"},
-      {"-q", "-C", "other"},   {"--quiet", "-Cother", "--"},
+      {"-C", "other"},          {"-Cother"},
+      {"--directory", "other"}, {"--directory=other"},
+      {"--dir=other"},          {"--di", "other"},
+      {"-q", "-C", "other"},    {"--quiet", "-Cother", "--"},
   };
   for (const auto& args : forms) {
     SCOPED_TRACE(args[0]);
     Outcome outcome = Run(args);
-    EXPECT_EQ(outcome.err, "keyseq-cli: KEY.TXT:1: '' is not a valid integer value.\n");
+    EXPECT_EQ(outcome.err,
+              "keyseq-cli: KEY.TXT:1: '' is not a valid integer value.\n");
     EXPECT_EQ(outcome.exit_code, 1);
   }
   Outcome missing = Run({"-C", "nowhere"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err,
-            "keyseq-cli: Cannot change to folder nowhere: No such file or directory.\n");
+            "keyseq-cli: Cannot change to folder nowhere: No such file or "
+            "directory.\n");
 }
 
 TEST_F(CliTest, RefusesWrongUsageInGetoptsWords) {
@@ -197,7 +205,10 @@ TEST_F(CliTest, RefusesWrongUsageInGetoptsWords) {
       // a title that ESC ] ... BEL would set, a bell, a reversing mark.
       {{"--x\x1b]0;T\x07"}, "unrecognized option '--x\\x1b]0;T\\x07'"},
       {{"-\x07"}, "invalid option -- '\\x07'"},
-      {{"--\xe2\x80\xae" "eman"}, "unrecognized option '--\\xe2\\x80\\xae" "eman'"},
+      {{"--\xe2\x80\xae"
+        "eman"},
+       "unrecognized option '--\\xe2\\x80\\xae"
+       "eman'"},
       {{"--help=\x1b[2J"}, "option '--help' doesn't allow an argument"},
   };
   WriteText("KEY.TXT", IdentityKeyText());
@@ -205,8 +216,9 @@ TEST_F(CliTest, RefusesWrongUsageInGetoptsWords) {
     SCOPED_TRACE(c.problem);  // the option's bytes as they are shown
     Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.exit_code, 2);
-    EXPECT_EQ(outcome.err, "keyseq-cli: " + c.problem +
-                               "\nTry 'keyseq-cli --help' for more information.\n");
+    EXPECT_EQ(outcome.err,
+              "keyseq-cli: " + c.problem +
+                  "\nTry 'keyseq-cli --help' for more information.\n");
     EXPECT_EQ(outcome.out, "");
   }
   EXPECT_FALSE(Exists("0.TXT"));
@@ -252,8 +264,9 @@ TEST_F(CliTest, AnswersHelpAndVersion) {
   }
   EXPECT_EQ(help.out.rfind("Usage: keyseq-cli [OPTION]...\n", 0), 0u);
   // Each option in its forms, each stop signal and the status a shell shows.
-  for (const char* option : {"-C, --directory=DIR", "-q, --quiet", "-h, --help", "--version",
-                             "SIGINT", "SIGTERM", "SIGHUP", "130", "143", "129"}) {
+  for (const char* option :
+       {"-C, --directory=DIR", "-q, --quiet", "-h, --help", "--version",
+        "SIGINT", "SIGTERM", "SIGHUP", "130", "143", "129"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(Run({"-h"}).out, help.out);
@@ -272,7 +285,8 @@ TEST_F(CliTest, AnAnswerThatCannotBeWrittenIsAnError) {
     std::string cause;
   };
   const Case cases[] = {
-      {"FullDevice", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }, "No space left on device"},
+      {"FullDevice", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); },
+       "No space left on device"},
       {"ClosedPipe",
        [] {
          int ends[2];
@@ -289,7 +303,8 @@ TEST_F(CliTest, AnAnswerThatCannotBeWrittenIsAnError) {
       Outcome outcome = Run({option}, c.stdout_fault);
       EXPECT_EQ(outcome.signal, 0);
       EXPECT_EQ(outcome.exit_code, 1);
-      EXPECT_EQ(outcome.err, "keyseq-cli: Cannot write to standard output: " + c.cause + ".\n");
+      EXPECT_EQ(outcome.err, "keyseq-cli: Cannot write to standard output: " +
+                                 c.cause + ".\n");
     }
   }
 }
@@ -322,7 +337,8 @@ TEST_P(CliFailureTest, PrintsOneLineAndStops) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, c.err);
   for (int n = 0; n < c.complete_files; ++n) {
-    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
+    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n))
+        << n;
   }
   EXPECT_FALSE(Exists(std::to_string(c.complete_files + 1) + ".TXT"));
 }
@@ -331,26 +347,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     ::testing::Values(
         FailureCase{"MissingKey", [] {},
-                    "keyseq-cli: Cannot open file KEY.TXT: No such file or directory.\n", 0},
+                    "keyseq-cli: Cannot open file KEY.TXT: No such file or "
+                    "directory.\n",
+                    0},
         FailureCase{"KeyIsADirectory", [] { ::mkdir("KEY.TXT", 0755); },
-                    "keyseq-cli: Cannot open file KEY.TXT: Is a directory.\n", 0},
+                    "keyseq-cli: Cannot open file KEY.TXT: Is a directory.\n",
+                    0},
         FailureCase{"KeyHeldOpenForWriting", WriteIdentityKey,
-                    "keyseq-cli: Cannot open file KEY.TXT: another program has the file open.\n",
+                    "keyseq-cli: Cannot open file KEY.TXT: another program has "
+                    "the file open.\n",
                     0, "KEY.TXT", ChildHolder::Mode::kWrite},
-        FailureCase{"TrailingBlank",
-                    [] {
-                      std::string key = IdentityKeyText();
-                      key.replace(key.find("\r\n17\r\n") + 2, 2, "42 ");
-                      WriteText("KEY.TXT", key);
-                    },
-                    "keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n", 0},
+        FailureCase{
+            "TrailingBlank",
+            [] {
+              std::string key = IdentityKeyText();
+              key.replace(key.find("\r\n17\r\n") + 2, 2, "42 ");
+              WriteText("KEY.TXT", key);
+            },
+            "keyseq-cli: KEY.TXT:18: '42 ' is not a valid integer value.\n", 0},
         FailureCase{"ControlBytesEscaped",
                     [] {
                       std::string key = IdentityKeyText();
                       key.replace(0, 1, "\x1b[2J\t\x7f\\t\xc3\xa9\xff");
                       WriteText("KEY.TXT", key);
                     },
-                    "keyseq-cli: KEY.TXT:1: '\\x1b[2J\\t\\x7f\\\\t\xc3\xa9\\xff' is not a "
+                    "keyseq-cli: KEY.TXT:1: "
+                    "'\\x1b[2J\\t\\x7f\\\\t\xc3\xa9\\xff' is not a "
                     "valid integer value.\n",
                     0},
         FailureCase{"EndlessKey", [] { ::symlink("/dev/zero", "KEY.TXT"); },
@@ -360,20 +382,24 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteIdentityKey();
                       ::mkdir("5.TXT", 0755);
                     },
-                    "keyseq-cli: Cannot create file 5.TXT: Is a directory.\n", 5},
-        FailureCase{"OutputIsReadOnly",
-                    [] {
-                      WriteIdentityKey();
-                      WriteText("2.TXT", "old");
-                      ::chmod("2.TXT", 0444);
-                    },
-                    "keyseq-cli: Cannot create file 2.TXT: the file is read-only.\n", 2},
+                    "keyseq-cli: Cannot create file 5.TXT: Is a directory.\n",
+                    5},
+        FailureCase{
+            "OutputIsReadOnly",
+            [] {
+              WriteIdentityKey();
+              WriteText("2.TXT", "old");
+              ::chmod("2.TXT", 0444);
+            },
+            "keyseq-cli: Cannot create file 2.TXT: the file is read-only.\n",
+            2},
         FailureCase{"OutputHeldOpen",
                     [] {
                       WriteIdentityKey();
                       WriteText("4.TXT", "old");
                     },
-                    "keyseq-cli: Cannot create file 4.TXT: another program has the file open.\n",
+                    "keyseq-cli: Cannot create file 4.TXT: another program has "
+                    "the file open.\n",
                     4, "4.TXT", ChildHolder::Mode::kRead},
         // The cause ends with a parenthesis; the line still ends with a stop.
         FailureCase{"OutputHasOtherNames",
@@ -382,7 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteText("../outside", "old");
                       ::link("../outside", "3.TXT");
                     },
-                    "keyseq-cli: Cannot create file 3.TXT: the file has other names (hard "
+                    "keyseq-cli: Cannot create file 3.TXT: the file has other "
+                    "names (hard "
                     "links).\n",
                     3},
         FailureCase{"OutputIsAFifoWithAReader",
@@ -390,11 +417,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteIdentityKey();
                       ::mkfifo("3.TXT", 0644);
                     },
-                    "keyseq-cli: Cannot create file 3.TXT: the file is a FIFO (named pipe).\n", 3,
-                    "3.TXT", ChildHolder::Mode::kReadWrite},
-        FailureCase{"KeyIsAFifoWithAnIdleWriter", [] { ::mkfifo("KEY.TXT", 0644); },
-                    "keyseq-cli: Cannot open file KEY.TXT: the file is a FIFO (named pipe).\n", 0,
-                    "KEY.TXT", ChildHolder::Mode::kReadWrite}),
+                    "keyseq-cli: Cannot create file 3.TXT: the file is a FIFO "
+                    "(named pipe).\n",
+                    3, "3.TXT", ChildHolder::Mode::kReadWrite},
+        FailureCase{"KeyIsAFifoWithAnIdleWriter",
+                    [] { ::mkfifo("KEY.TXT", 0644); },
+                    "keyseq-cli: Cannot open file KEY.TXT: the file is a FIFO "
+                    "(named pipe).\n",
+                    0, "KEY.TXT", ChildHolder::Mode::kReadWrite}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file system that fills up: a small tmpfs, which binds root too.
@@ -407,13 +437,16 @@ TEST_F(CliTest, AFullDiskEndsInAStreamWriteError) {
   WriteText("small/KEY.TXT", IdentityKeyText());
   Outcome outcome = Run({"-C", "small"});
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "keyseq-cli: Stream write error: No space left on device.\n");
+  EXPECT_EQ(outcome.err,
+            "keyseq-cli: Stream write error: No space left on device.\n");
   const int count = CountSequenceFiles("small");
   EXPECT_GT(count, 0);
   EXPECT_LT(count, 32768);
   // Every file before the one that failed is complete.
   for (int n = 0; n + 1 < count; ++n) {
-    EXPECT_EQ(ReadText("small/" + std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
+    EXPECT_EQ(ReadText("small/" + std::to_string(n) + ".TXT"),
+              ExpectedSequenceFile(n))
+        << n;
   }
   EXPECT_FALSE(Exists("small/" + std::to_string(count + 1) + ".TXT"));
 }
@@ -448,7 +481,8 @@ TEST_F(CliTest, ShowsAKeyLineOfAnyLengthWholeInLittleMemory) {
 #endif
   std::string line(kMemoCapacity - 2, 'A');
   for (std::size_t i = 0; i < line.size(); i += 4093) line[i] = '\x1b';
-  for (std::size_t i = 5; i < 5000; ++i) line[i] = '\t';  // a long run of escapes
+  for (std::size_t i = 5; i < 5000; ++i)
+    line[i] = '\t';  // a long run of escapes
   WriteText("KEY.TXT", line + "\r\n");
   ChildSpec launch = Cli();
   launch.limits = {{RLIMIT_AS, 64u << 20}};
@@ -487,7 +521,8 @@ TEST_F(CliTest, ShowsALongBadKeyLineInTheMemoryAValidKeyNeeds) {
   valid += std::string(kMemoCapacity - valid.size(), 'x');
   WriteText("KEY.TXT", valid);
   ASSERT_EQ(::mkdir("0.TXT", 0755), 0);
-  const std::string loaded = "keyseq-cli: Cannot create file 0.TXT: Is a directory.\n";
+  const std::string loaded =
+      "keyseq-cli: Cannot create file 0.TXT: Is a directory.\n";
   constexpr rlim_t kStep = 256 * 1024;
   rlim_t low = 16, high = 1024;  // in steps: 4 MiB fails, 256 MiB loads
   ASSERT_EQ(run_under(high * kStep).err, loaded);
@@ -528,13 +563,16 @@ TEST_F(CliTest, ClosedStandardDescriptorsTakeNoFile) {
   Outcome failed = Run({}, [] { ::close(2); });
   EXPECT_EQ(failed.exit_code, 1);
   for (int n = 0; n < 5; ++n) {
-    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n)) << n;
+    EXPECT_EQ(ReadText(std::to_string(n) + ".TXT"), ExpectedSequenceFile(n))
+        << n;
   }
   EXPECT_EQ(ReadText("KEY.TXT"), IdentityKeyText());
 
   Outcome help = Run({"--help"}, [] { ::close(1); });
   EXPECT_EQ(help.exit_code, 1);
-  EXPECT_EQ(help.err, "keyseq-cli: Cannot write to standard output: Bad file descriptor.\n");
+  EXPECT_EQ(
+      help.err,
+      "keyseq-cli: Cannot write to standard output: Bad file descriptor.\n");
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     if (!entry.is_regular_file()) continue;
     const std::string text = ReadText(entry.path().string());
@@ -556,7 +594,8 @@ TEST_F(CliTest, StopSignalsEndTheRunAfterTheCurrentFileAndKillIt) {
     EXPECT_EQ(outcome.err, "");
     int count = CountSequenceFiles();
     ASSERT_LT(count, 32768) << "the run ended before the signal came";
-    EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), ExpectedSequenceFile(count - 1));
+    EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"),
+              ExpectedSequenceFile(count - 1));
     RemoveSequenceFiles();
   }
 }
@@ -587,8 +626,9 @@ TEST_F(CliTest, AShellSeesTheStopSignalsStatus) {
 TEST_F(CliTest, CtrlCStopsAShellLoop) {
   WriteIdentityKey();
   Child shell(Program(
-      "/bin/bash", {"bash", "-c", "for i in 1 2 3; do \"$0\"; echo \"after $?\"; done",
-                    KEYSEQ_CLI_PATH},
+      "/bin/bash",
+      {"bash", "-c", "for i in 1 2 3; do \"$0\"; echo \"after $?\"; done",
+       KEYSEQ_CLI_PATH},
       [] { ::setpgid(0, 0); }));
   ASSERT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
   SendSignal(shell.pid(), SIGINT, /*group=*/true);
@@ -609,11 +649,13 @@ TEST_F(CliTest, AStopSignalEndsARunThatWaitsForItsKey) {
     ASSERT_EQ(::symlink(::ptsname(master), "KEY.TXT"), 0);
     Child cli(Cli());
     // Waiting in the read: the process sleeps in the terminal's wait.
-    ASSERT_TRUE(WaitUntil([&cli] {
-      std::ifstream wchan("/proc/" + std::to_string(cli.pid()) + "/wchan");
-      std::string where;
-      return (wchan >> where) && where != "0";
-    }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&cli] {
+          std::ifstream wchan("/proc/" + std::to_string(cli.pid()) + "/wchan");
+          std::string where;
+          return (wchan >> where) && where != "0";
+        },
+        10s));
     std::this_thread::sleep_for(100ms);
     SendSignal(cli.pid(), signal_number);
     const bool ended = WaitUntil([&] { return cli.Ended(); }, 10s);
@@ -632,9 +674,12 @@ TEST_F(CliTest, AStopSignalEndsARunThatWaitsForItsKey) {
 // 'D', 'T'...), or 0 once it is gone.
 char StateOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
   const std::size_t name_end = stat.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : 0;
+  return name_end != std::string::npos && name_end + 2 < stat.size()
+             ? stat[name_end + 2]
+             : 0;
 }
 
 // Whether every thread of process `pid` is stopped (SIGSTOP).
@@ -652,8 +697,8 @@ bool AllThreadsStopped(pid_t pid) {
 bool SleepsWritingStderr(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   std::string number, fd;
-  return (in >> number >> fd) && number == std::to_string(SYS_writev) && fd == "0x2" &&
-         StateOf(pid) == 'S';
+  return (in >> number >> fd) && number == std::to_string(SYS_writev) &&
+         fd == "0x2" && StateOf(pid) == 'S';
 }
 
 // The last sequence file is whole: the stop let it finish.
@@ -661,7 +706,8 @@ void ExpectLastFileComplete() {
   const int count = CountSequenceFiles();
   ASSERT_GT(count, 0);
   ASSERT_LT(count, 32768) << "the run ended before the signal came";
-  EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), ExpectedSequenceFile(count - 1));
+  EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"),
+            ExpectedSequenceFile(count - 1));
 }
 
 // The progress line waits in a write to its terminal, whose output is
@@ -688,7 +734,8 @@ TEST_F(CliTest, AStopSignalEndsARunWhoseTerminalIsSuspended) {
     EXPECT_TRUE(WaitUntil([] { return Exists("5.TXT"); }));
     ASSERT_EQ(::tcflow(slave, TCOOFF), 0);
     // The next drawing of the line waits.
-    const bool waits = WaitUntil([&cli] { return SleepsWritingStderr(cli.pid()); }, 10s);
+    const bool waits =
+        WaitUntil([&cli] { return SleepsWritingStderr(cli.pid()); }, 10s);
     SendSignal(cli.pid(), signal_number);
     const bool ended = waits && WaitUntil([&] { return cli.Ended(); }, 10s);
     if (!ended) SendSignal(cli.pid(), SIGKILL);
@@ -710,7 +757,8 @@ TEST_F(CliTest, AStopSignalEndsARunWhoseTerminalIsSuspended) {
 // that does not come, in a wait that only a fatal signal ends. A stop
 // signal still ends keyseq-cli, by that signal.
 TEST_F(CliTest, AStopSignalEndsARunWhoseFuseServerHangs) {
-  if (::access("/usr/bin/bindfs", X_OK) != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
+  if (::access("/usr/bin/bindfs", X_OK) != 0 ||
+      ::access("/dev/fuse", R_OK | W_OK) != 0) {
     GTEST_SKIP() << "no bindfs or no /dev/fuse";
   }
   keyseq::testing::PrivateMounts mounts;
@@ -720,10 +768,15 @@ TEST_F(CliTest, AStopSignalEndsARunWhoseFuseServerHangs) {
   struct stat folder {};
   ASSERT_EQ(::stat(".", &folder), 0);
   Child server(Program("/usr/bin/bindfs", {"bindfs", "-f", ".", "view"}));
-  const bool mounted = WaitUntil([&] {
-    struct stat view {};
-    return server.Ended() || (::stat("view", &view) == 0 && view.st_dev != folder.st_dev);
-  }, 10s) && !server.Ended();
+  const bool mounted =
+      WaitUntil(
+          [&] {
+            struct stat view {};
+            return server.Ended() ||
+                   (::stat("view", &view) == 0 && view.st_dev != folder.st_dev);
+          },
+          10s) &&
+      !server.Ended();
   if (!mounted) GTEST_SKIP() << "bindfs could not mount: " << server.Wait().err;
 
   Child cli(Cli({"-q", "-C", "view"}));
@@ -737,10 +790,12 @@ TEST_F(CliTest, AStopSignalEndsARunWhoseFuseServerHangs) {
   ASSERT_TRUE(WaitUntil([&] { return AllThreadsStopped(server.pid()); }, 10s));
   SendSignal(cli.pid(), SIGCONT);
   // Asleep: with no output and the server stopped, only in a request.
-  const bool waits = WaitUntil([&] {
-    const char state = StateOf(cli.pid());
-    return state == 'S' || state == 'D';
-  }, 10s);
+  const bool waits = WaitUntil(
+      [&] {
+        const char state = StateOf(cli.pid());
+        return state == 'S' || state == 'D';
+      },
+      10s);
   SendSignal(cli.pid(), SIGTERM);
   const bool ended = waits && WaitUntil([&] { return cli.Ended(); }, 10s);
   SendSignal(server.pid(), SIGCONT);
@@ -767,7 +822,8 @@ TEST_F(CliTest, AStopSignalBlockedAtTheStartStillStops) {
   EXPECT_EQ(outcome.signal, SIGTERM);
   const int count = CountSequenceFiles();
   ASSERT_LT(count, 32768) << "the run ended before the signal came";
-  EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"), ExpectedSequenceFile(count - 1));
+  EXPECT_EQ(ReadText(std::to_string(count - 1) + ".TXT"),
+            ExpectedSequenceFile(count - 1));
 }
 
 TEST_F(CliTest, AStopSignalIgnoredAtTheStartStaysIgnored) {
@@ -817,11 +873,13 @@ class CliTerminalTest : public CliTest {
       }
       int status = 0;
       ::waitpid(job, &status, 0);
-      ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+      ::_exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                  : WEXITSTATUS(status));
     });
     launch.descriptors = {{slave, STDERR_FILENO}};
-    launch.environment = {{"TERM", c.term != nullptr ? std::optional<std::string>(c.term)
-                                                   : std::nullopt}};
+    launch.environment = {{"TERM", c.term != nullptr
+                                       ? std::optional<std::string>(c.term)
+                                       : std::nullopt}};
     Child cli(launch);
     ::close(slave);
     std::string screen;
@@ -879,14 +937,16 @@ TEST_F(CliTerminalTest, DrawsTheProgressLineAsTheTerminalTakesIt) {
     EXPECT_NE(screen.find(" of 3276"), std::string::npos) << screen;
     ExpectNoLineWraps(screen, c.columns);
     if (c.term != nullptr && std::string(c.term) != "dumb") {
-      EXPECT_EQ(screen.substr(screen.size() - 4), "\r\x1b[K") << "the line was not cleared";
+      EXPECT_EQ(screen.substr(screen.size() - 4), "\r\x1b[K")
+          << "the line was not cleared";
       continue;
     }
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << "an escape sequence";
     // Cleared: the last drawing was overwritten with spaces.
     const std::size_t last_cr = screen.find_last_of('\r', screen.size() - 2);
     EXPECT_EQ(screen.back(), '\r');
-    EXPECT_EQ(screen.find_first_not_of(' ', last_cr + 1), screen.size() - 1) << screen;
+    EXPECT_EQ(screen.find_first_not_of(' ', last_cr + 1), screen.size() - 1)
+        << screen;
   }
 }
 

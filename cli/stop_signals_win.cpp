@@ -9,8 +9,8 @@
 
 #include <atomic>
 
-#include "cli/terminal.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 
 namespace keyseq::cli {
 
@@ -54,7 +54,8 @@ std::string_view StopHelp() {
 }
 
 std::string_view StoppedStatusHelp() {
-  return "  0xC000013A  stopped by Ctrl+C or Ctrl+Break (cmd shows -1073741510)\n";
+  return "  0xC000013A  stopped by Ctrl+C or Ctrl+Break (cmd shows "
+         "-1073741510)\n";
 }
 
 }  // namespace keyseq::cli

@@ -22,8 +22,7 @@ class TerminalHost final : public RunHost {
                FileSystem& file_system);
 
   LineBuffer& Lines() override { return lines_; }
-  void BeginFile(std::int32_t SequenceNumber,
-                 std::int32_t file_count) override;
+  void BeginFile(std::int32_t SequenceNumber, std::int32_t file_count) override;
   void ProcessMessages() override;
 
   /// Takes the progress line off the terminal.

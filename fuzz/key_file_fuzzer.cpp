@@ -101,7 +101,8 @@ void CheckLoad(keyseq::MemoryFileSystem& disk, keyseq::LineBuffer& lines,
     converted = model.bad_line;
   }
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const std::int32_t expected = i < converted ? model.values[i] : Untouched(i);
+    const std::int32_t expected =
+        i < converted ? model.values[i] : Untouched(i);
     Check(table[i] == expected, "table entry", capacity, [&] {
       return "entry " + std::to_string(i) + ": " + std::to_string(table[i]) +
              " vs " + std::to_string(expected);
@@ -130,7 +131,8 @@ void CheckSession(const std::string& content, std::size_t capacity) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   // The real capacity, then the two sides of its edge: a file of exactly
   // the capacity is taken, one byte more is refused.

@@ -79,7 +79,8 @@ std::vector<std::string> ModelLines(std::string_view content) {
 bool ModelInteger(std::string_view text, std::int32_t& value) {
   std::size_t at = 0;
   while (at < text.size() && text[at] == ' ') ++at;
-  if (at < text.size() && (text[at] == '$' || text[at] == 'x' || text[at] == 'X')) {
+  if (at < text.size() &&
+      (text[at] == '$' || text[at] == 'x' || text[at] == 'X')) {
     return ReadHex(text, at + 1, value);
   }
   if (at + 1 < text.size() && text[at] == '0' &&

@@ -42,8 +42,9 @@ inline std::uint8_t StepOf(std::int32_t n) {
 /// the host that it begins that file of kSequenceFileCount (BeginFile),
 /// appends the 256 reordered entries, servicing events before each, and
 /// saves the buffer as the sequence file. Tests `StopRequested` only after
-/// a file is written and ends there when it is set. Every failure is thrown on, as it comes, from the load or a save;
-/// every file before it is then complete and none after it is written.
+/// a file is written and ends there when it is set. Every failure is thrown on,
+/// as it comes, from the load or a save; every file before it is then complete
+/// and none after it is written.
 void GenerationRun(RunHost& host, KeyTableEntries& KeyTable,
                    bool& StopRequested);
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "tests/support/run_host_fake.h"
 #include "generator/sequence_file.h"
 #include "platform/exceptions.h"
 #include "tests/support/file_checks.h"
 #include "tests/support/key_texts.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/run_host_fake.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq {
@@ -26,10 +26,13 @@ std::string DistinctKeyText(int scale, int offset) {
 }
 
 TEST(OrderingRuleTest, DerivesStartAndStrideFromTheNumber) {
-  struct Case { int n, start, step; };
-  const Case cases[] = {{0, 0, 1},     {15, 15, 1},   {16, 0, 1},  {255, 15, 1},
-                        {256, 0, 3},   {273, 1, 3},   {496, 0, 3}, {511, 15, 3},
-                        {512, 0, 5},   {32512, 0, 255}, {32767, 15, 255}};
+  struct Case {
+    int n, start, step;
+  };
+  const Case cases[] = {{0, 0, 1},       {15, 15, 1},     {16, 0, 1},
+                        {255, 15, 1},    {256, 0, 3},     {273, 1, 3},
+                        {496, 0, 3},     {511, 15, 3},    {512, 0, 5},
+                        {32512, 0, 255}, {32767, 15, 255}};
   for (const Case& c : cases) {
     EXPECT_EQ(StartIndexOf(c.n), c.start) << c.n;
     EXPECT_EQ(StepOf(c.n), c.step) << c.n;
@@ -58,7 +61,8 @@ TEST_F(GenerationRunTest, AFullRunWritesEveryFileExactly) {
   EXPECT_EQ(disk_.files.size(), 32769u);
   auto value = [](int i) { return 1000 * i - 100000; };
   for (int n = 0; n < 32768; ++n) {
-    ASSERT_EQ(disk_.files[SequenceFileName(n)], ExpectedSequenceFile(n, value)) << n;
+    ASSERT_EQ(disk_.files[SequenceFileName(n)], ExpectedSequenceFile(n, value))
+        << n;
   }
   EXPECT_EQ(host_.last_begun(), 32767);
   EXPECT_EQ(host_.last_file_count, 32768);
@@ -75,9 +79,8 @@ struct WorkedOrder {
 
 TEST_F(GenerationRunTest, FollowsTheWorkedOrders) {
   const WorkedOrder orders[] = {
-      {0, {0, 1, 2}, 255},      {1, {1, 2, 3}, 0},
-      {15, {15, 16, 17}, 14},   {16, {0, 1, 2}, 255},
-      {256, {0, 3, 6}, 253},    {273, {1, 4, 7}, 254},
+      {0, {0, 1, 2}, 255},       {1, {1, 2, 3}, 0},     {15, {15, 16, 17}, 14},
+      {16, {0, 1, 2}, 255},      {256, {0, 3, 6}, 253}, {273, {1, 4, 7}, 254},
       {32767, {15, 14, 13}, 16},
   };
   disk_.files["KEY.TXT"] = testing::IdentityKeyText();
@@ -174,13 +177,16 @@ TEST_F(GenerationRunTest, AFailedSaveEndsTheRunAtThatFile) {
   disk_.files["KEY.TXT"] = DistinctKeyText(-1, 0);
   StopDuring(1, 0);
   Run();
-  EXPECT_EQ(disk_.files["0.TXT"], ExpectedSequenceFile(0, [](int i) { return -i; }));
+  EXPECT_EQ(disk_.files["0.TXT"],
+            ExpectedSequenceFile(0, [](int i) { return -i; }));
 }
 
 // The same on the disk, with the faults a user meets.
 class GenerationRunOnDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::WriteText("KEY.TXT", testing::IdentityKeyText()); }
+  void SetUp() override {
+    testing::WriteText("KEY.TXT", testing::IdentityKeyText());
+  }
   testing::ScratchDir scratch_;
   FakeRunHost host_;
   KeyTableEntries KeyTable_{};

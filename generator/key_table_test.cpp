@@ -16,7 +16,8 @@ namespace {
 using testing::IdentityKeyText;
 
 // `text` with line `index` (0-based, separated by LF) replaced by `line`.
-std::string WithLine(std::string text, std::size_t index, const std::string& line) {
+std::string WithLine(std::string text, std::size_t index,
+                     const std::string& line) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
   std::size_t end = text.find('\n', start);
@@ -48,7 +49,8 @@ TEST_F(KeyTableTest, LoadsTheSameTableWhateverTheLineBreaks) {
 }
 
 TEST_F(KeyTableTest, IgnoresLinesFrom256On) {
-  Load(IdentityKeyText("\n") + std::string("words, not numbers\n\t\r\n$\n", 25));
+  Load(IdentityKeyText("\n") +
+       std::string("words, not numbers\n\t\r\n$\n", 25));
   EXPECT_EQ(table_[255], 255);
 }
 
@@ -112,22 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadKeyTest,
     ::testing::Values(
         BadKeyCase{"empty", "", 1, "'' is not a valid integer value"},
-        BadKeyCase{"255 lines", Without255(), 256, "'' is not a valid integer value"},
-        BadKeyCase{"trailing blank", WithLine(IdentityKeyText("\n"), 17, "42 "), 18,
-                   "'42 ' is not a valid integer value"},
+        BadKeyCase{"255 lines", Without255(), 256,
+                   "'' is not a valid integer value"},
+        BadKeyCase{"trailing blank", WithLine(IdentityKeyText("\n"), 17, "42 "),
+                   18, "'42 ' is not a valid integer value"},
         BadKeyCase{"tab", WithLine(IdentityKeyText("\n"), 5, "\t5"), 6,
                    "'\t5' is not a valid integer value"},
-        BadKeyCase{"sign before prefix", WithLine(IdentityKeyText("\n"), 0, "-$1"), 1,
+        BadKeyCase{"sign before prefix",
+                   WithLine(IdentityKeyText("\n"), 0, "-$1"), 1,
                    "'-$1' is not a valid integer value"},
-        BadKeyCase{"one beyond", WithLine(IdentityKeyText("\n"), 9, "2147483648"), 10,
+        BadKeyCase{"one beyond",
+                   WithLine(IdentityKeyText("\n"), 9, "2147483648"), 10,
                    "'2147483648' is not a valid integer value"},
-        BadKeyCase{"blank line", WithLine(IdentityKeyText("\n"), 200, "  "), 201,
-                   "'  ' is not a valid integer value"},
-        BadKeyCase{"first of two bad", WithLine(WithLine(IdentityKeyText("\n"), 3, "x"), 4, "y"),
-                   4, "'x' is not a valid integer value"}),
+        BadKeyCase{"blank line", WithLine(IdentityKeyText("\n"), 200, "  "),
+                   201, "'  ' is not a valid integer value"},
+        BadKeyCase{"first of two bad",
+                   WithLine(WithLine(IdentityKeyText("\n"), 3, "x"), 4, "y"), 4,
+                   "'x' is not a valid integer value"}),
     [](const auto& info) {
       std::string name = info.param.what;
-      for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 
@@ -159,7 +166,8 @@ TEST_F(KeyTableTest, FailsWhenTheFileCannotBeOpened) {
 
 TEST(KeyTableCapacityTest, RefusesAFileAboveTheCapacity) {
   MemoryFileSystem disk;
-  disk.files["KEY.TXT"] = IdentityKeyText("\n") + std::string(kMemoCapacity, 'x');
+  disk.files["KEY.TXT"] =
+      IdentityKeyText("\n") + std::string(kMemoCapacity, 'x');
   LineBuffer lines(disk);
   KeyTableEntries table{};
   try {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <system_error>
 
-
 namespace keyseq {
 
 namespace {

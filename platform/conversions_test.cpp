@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"-+5", std::nullopt}, NumberCase{"--5", std::nullopt},
         NumberCase{"- 5", std::nullopt}, NumberCase{"5-", std::nullopt},
         NumberCase{"1e3", std::nullopt}, NumberCase{"4.0", std::nullopt},
-        NumberCase{"\xef\xbb\xbf" "1", std::nullopt},
+        NumberCase{"\xef\xbb\xbf"
+                   "1",
+                   std::nullopt},
         NumberCase{"\xb2", std::nullopt}),
     NameOf);
 
@@ -83,22 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"$80000000", kMin}, NumberCase{"  $1", 1},
         NumberCase{"$0", 0}, NumberCase{"$00000000000000ff", 255},
         NumberCase{"0x000000000FFFFFFFF", -1},
-        NumberCase{"$100000000", std::nullopt},
-        NumberCase{"$", std::nullopt}, NumberCase{"0x", std::nullopt},
-        NumberCase{"x", std::nullopt}, NumberCase{"-$1", std::nullopt},
-        NumberCase{"+$1", std::nullopt}, NumberCase{"-0x1", std::nullopt},
-        NumberCase{"$-1", std::nullopt}, NumberCase{"$+1", std::nullopt},
-        NumberCase{"$ 1", std::nullopt}, NumberCase{"$1 ", std::nullopt},
-        NumberCase{"$fg", std::nullopt}, NumberCase{"0x0x1", std::nullopt},
-        NumberCase{"00x1", std::nullopt}, NumberCase{"$$1", std::nullopt},
-        NumberCase{"h10", std::nullopt}, NumberCase{"10h", std::nullopt},
-        NumberCase{"#10", std::nullopt}),
+        NumberCase{"$100000000", std::nullopt}, NumberCase{"$", std::nullopt},
+        NumberCase{"0x", std::nullopt}, NumberCase{"x", std::nullopt},
+        NumberCase{"-$1", std::nullopt}, NumberCase{"+$1", std::nullopt},
+        NumberCase{"-0x1", std::nullopt}, NumberCase{"$-1", std::nullopt},
+        NumberCase{"$+1", std::nullopt}, NumberCase{"$ 1", std::nullopt},
+        NumberCase{"$1 ", std::nullopt}, NumberCase{"$fg", std::nullopt},
+        NumberCase{"0x0x1", std::nullopt}, NumberCase{"00x1", std::nullopt},
+        NumberCase{"$$1", std::nullopt}, NumberCase{"h10", std::nullopt},
+        NumberCase{"10h", std::nullopt}, NumberCase{"#10", std::nullopt}),
     NameOf);
 
 TEST(DecimalTextTest, WritesThePercentDForm) {
-  const std::pair<std::int32_t, const char*> cases[] = {
-      {0, "0"}, {7, "7"}, {-1, "-1"}, {255, "255"},
-      {kMax, "2147483647"}, {kMin, "-2147483648"}};
+  const std::pair<std::int32_t, const char*> cases[] = {{0, "0"},
+                                                        {7, "7"},
+                                                        {-1, "-1"},
+                                                        {255, "255"},
+                                                        {kMax, "2147483647"},
+                                                        {kMin, "-2147483648"}};
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(DecimalText(value).view(), text);
     EXPECT_EQ(DecimalText(value).size(), std::string(text).size());

@@ -47,9 +47,9 @@ ConvertError::ConvertError(std::string_view text)
 
 std::string_view ConvertError::text() const {
   const std::string_view message = what();
-  return message.substr(kBeforeText.size(), message.size() -
-                                                kBeforeText.size() -
-                                                kAfterText.size());
+  return message.substr(
+      kBeforeText.size(),
+      message.size() - kBeforeText.size() - kAfterText.size());
 }
 
 std::string WithFullStop(std::string_view message) {

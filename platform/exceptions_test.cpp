@@ -11,7 +11,8 @@ TEST(ErrorMessageTest, CarriesTheUsersTexts) {
   EXPECT_STREQ(WriteError().what(), "Stream write error");
   EXPECT_STREQ(ReadError().what(), "Stream read error");
   EXPECT_STREQ(CapacityError().what(), "Text exceeds memo capacity");
-  EXPECT_STREQ(ConvertError("42 ").what(), "'42 ' is not a valid integer value");
+  EXPECT_STREQ(ConvertError("42 ").what(),
+               "'42 ' is not a valid integer value");
   EXPECT_STREQ(ConvertError("").what(), "'' is not a valid integer value");
 }
 

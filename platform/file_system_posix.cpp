@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>  // renameat2
 #include <limits>
 #include <mutex>
@@ -118,14 +118,21 @@ void MakeBlocking(int fd) {
 // (a FIFO, a socket) is not read. Empty for a regular file.
 std::string SpecialFileCause(mode_t mode) {
   switch (mode & S_IFMT) {
-    case S_IFREG: return {};
-    case S_IFDIR: return SystemCause(EISDIR);
-    case S_IFLNK: return kSymbolicLinkCause;
-    case S_IFIFO: return kFifoCause;
-    case S_IFSOCK: return kSocketCause;
+    case S_IFREG:
+      return {};
+    case S_IFDIR:
+      return SystemCause(EISDIR);
+    case S_IFLNK:
+      return kSymbolicLinkCause;
+    case S_IFIFO:
+      return kFifoCause;
+    case S_IFSOCK:
+      return kSocketCause;
     case S_IFCHR:
-    case S_IFBLK: return kDeviceCause;
-    default: return kNotRegularCause;
+    case S_IFBLK:
+      return kDeviceCause;
+    default:
+      return kNotRegularCause;
   }
 }
 
@@ -354,7 +361,8 @@ class PosixFileSystem final : public FileSystem {
     const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
     ReadGrowing(limit, sized ? static_cast<unsigned long long>(st.st_size) : 0,
                 content, [&](char* into, std::size_t room) {
-                  const ssize_t n = Restarting([&] { return ::read(fd.get(), into, room); });
+                  const ssize_t n =
+                      Restarting([&] { return ::read(fd.get(), into, room); });
                   if (n < 0) throw ReadError(SystemCause(errno));
                   return static_cast<std::size_t>(n);
                 });
@@ -409,9 +417,9 @@ class PosixFileSystem final : public FileSystem {
   // Opens `name` for writing without emptying it, and only when it is new
   // or a regular file of one name that is no mount point and not the key;
   // sets `old_size` to what the file holds: 0 for a file this call made,
-  // and kSizeUnknown where another program may still change it. A run writes into a
-  // folder that is either fresh or full of an earlier run's files, so the
-  // way the previous file took is tried first, which saves a failed call
+  // and kSizeUnknown where another program may still change it. A run writes
+  // into a folder that is either fresh or full of an earlier run's files, so
+  // the way the previous file took is tried first, which saves a failed call
   // per file.
   int OpenForWriting(const std::string& name, const Folder& folder,
                      off_t& old_size) {
@@ -455,8 +463,8 @@ class PosixFileSystem final : public FileSystem {
   // name swapped meanwhile leads to another entry: each is refused.
   int OpenExisting(const std::string& name, const Folder& folder,
                    off_t& old_size) {
-    Descriptor path(
-        Restarting([&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    Descriptor path(Restarting(
+        [&] { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (path.get() < 0) {
       if (errno == ENOENT) return -1;
       throw CreateError(name, SystemCause(errno));
@@ -478,8 +486,10 @@ class PosixFileSystem final : public FileSystem {
     // going is gone, and StillNamed sees so. Its result is of no use: the
     // wait is. docs/file-safety.md says why it holds and where it was
     // checked.
-    (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (!StillNamed(name, fd.get(), st)) throw CreateError(name, kNameMovedCause);
+    (void)::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, name.c_str(),
+                      RENAME_NOREPLACE);
+    if (!StillNamed(name, fd.get(), st))
+      throw CreateError(name, kNameMovedCause);
     // The lease is refused while any other descriptor is open on the file,
     // so the file is changed only once nobody else has it open. Held, it
     // also makes any other open or truncate wait until this call is done,
@@ -629,7 +639,8 @@ class PosixFileSystem final : public FileSystem {
     const std::string opened = OpenedPath(fd);
     if (opened.empty()) {
       struct stat named {};
-      return ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      return ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) ==
+                 0 &&
              named.st_dev == st.st_dev && named.st_ino == st.st_ino;
     }
     // The working folder's path as last asked; asked again when it does
@@ -638,7 +649,8 @@ class PosixFileSystem final : public FileSystem {
       return opened.size() == folder_path_.size() + 1 + name.size() &&
              opened.compare(0, folder_path_.size(), folder_path_) == 0 &&
              opened[folder_path_.size()] == '/' &&
-             opened.compare(folder_path_.size() + 1, std::string::npos, name) == 0;
+             opened.compare(folder_path_.size() + 1, std::string::npos, name) ==
+                 0;
     };
     if (fits()) return true;
     char folder[4096];

@@ -181,7 +181,8 @@ const CreateRefusal kCreateRefusals[] = {
     {"FifoWithAReader",
      [](auto& h) {
        ASSERT_EQ(::mkfifo("N.TXT", 0644), 0);
-       h = std::make_unique<ChildHolder>("N.TXT", ChildHolder::Mode::kReadWrite);
+       h = std::make_unique<ChildHolder>("N.TXT",
+                                         ChildHolder::Mode::kReadWrite);
        ASSERT_TRUE(h->holding());
      },
      causes::kFifo},
@@ -276,8 +277,7 @@ TEST_F(PosixFileSystemTest, NeverWritesTheFileReadLast) {
        [] { ASSERT_EQ(::symlink("KEY.TXT", "300.TXT"), 0); },
        causes::kSymbolicLink},
       {"300.TXT is another name of KEY.TXT",
-       [] { ASSERT_EQ(::link("KEY.TXT", "300.TXT"), 0); },
-       causes::kKeyFile},
+       [] { ASSERT_EQ(::link("KEY.TXT", "300.TXT"), 0); }, causes::kKeyFile},
   };
   for (const Case& c : cases) {
     WriteText("KEY.TXT", key);
@@ -482,7 +482,8 @@ std::string LeaseState(const struct stat& st) {
     std::istringstream words(line);
     std::string number, kind, state;
     if (!(words >> number >> kind >> state) || kind != "LEASE") continue;
-    if (line.find(pid) != std::string::npos && line.find(file) != std::string::npos) {
+    if (line.find(pid) != std::string::npos &&
+        line.find(file) != std::string::npos) {
       return state;
     }
   }
@@ -508,7 +509,8 @@ TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
       HeldPage page;
       // Forked before the write opens the file, so that it shares none of
       // the write's descriptors (a shared one would keep the lease).
-      ChildHolder reader("1.TXT", ChildHolder::Mode::kRead, ChildHolder::When::kOnOpen);
+      ChildHolder reader("1.TXT", ChildHolder::Mode::kRead,
+                         ChildHolder::When::kOnOpen);
       std::string write_error;
       std::thread writer([&] {
         try {
@@ -525,7 +527,8 @@ TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
       std::thread releaser([&] {
         for (int i = 0; i < 10000 && !breaking; ++i) {
           breaking = LeaseState(st) == "BREAKING";
-          if (!breaking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (!breaking)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!page.Release(text)) problems += "the text could not be given; ";
       });
@@ -533,9 +536,12 @@ TEST_F(PosixFileSystemTest, SurvivesTheLeaseBreakSignal) {
       releaser.join();
       writer.join();
       if (!breaking) problems += "the lease was never broken; ";
-      if (!reader.holding()) problems += "the other program could not open the file; ";
-      if (!write_error.empty()) problems += "the write failed: " + write_error + "; ";
-      if (ReadText("1.TXT") != text) problems += "the file does not hold the text; ";
+      if (!reader.holding())
+        problems += "the other program could not open the file; ";
+      if (!write_error.empty())
+        problems += "the write failed: " + write_error + "; ";
+      if (ReadText("1.TXT") != text)
+        problems += "the file does not hold the text; ";
       if (!LeaseState(st).empty()) problems += "the lease outlived the write; ";
       ::unlink("1.TXT");
     }

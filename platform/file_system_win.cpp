@@ -62,11 +62,11 @@ struct FileIdentity {
   }
 
   bool SameFileAs(const FileIdentity& other) const {
-    if (volume == other.volume &&
-        std::memcmp(&id, &other.id, sizeof id) == 0) {
+    if (volume == other.volume && std::memcmp(&id, &other.id, sizeof id) == 0) {
       return true;
     }
-    return !final_path.empty() && final_path.size() == other.final_path.size() &&
+    return !final_path.empty() &&
+           final_path.size() == other.final_path.size() &&
            std::equal(final_path.begin(), final_path.end(),
                       other.final_path.begin(), [](wchar_t a, wchar_t b) {
                         return std::towlower(a) == std::towlower(b);
@@ -90,8 +90,8 @@ FileIdentity IdentityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
     std::memcpy(identity.id.Identifier, &index, sizeof index);
   }
   wchar_t path[MAX_PATH];
-  const DWORD size = ::GetFinalPathNameByHandleW(handle, path, MAX_PATH,
-                                                 FILE_NAME_NORMALIZED);
+  const DWORD size =
+      ::GetFinalPathNameByHandleW(handle, path, MAX_PATH, FILE_NAME_NORMALIZED);
   if (size > 0 && size < MAX_PATH) identity.final_path.assign(path, size);
   return identity;
 }
@@ -120,7 +120,8 @@ std::string OpenCause(const std::wstring& name, DWORD error) {
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return kLinkOrJunctionCause;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kLinkOrJunctionCause;
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderCause;
       if (attributes & FILE_ATTRIBUTE_READONLY) return kReadOnlyCause;
     }
@@ -132,9 +133,10 @@ std::string OpenCause(const std::wstring& name, DWORD error) {
 // took a number freed by a deleted key is not mistaken for it. A name that
 // cannot be asked is taken to lead there still.
 bool StillLeadsTo(const std::wstring& name, const FileIdentity& read) {
-  Handle now(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr));
+  Handle now(
+      ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!now.valid() || !::GetFileInformationByHandle(now.get(), &info)) {
     return true;
@@ -152,8 +154,8 @@ class Win32FileSystem final : public FileSystem {
     // Others may read; the open fails while anyone has the file open for
     // writing, and nobody may open it for writing until it is closed.
     Handle file(::CreateFileW(wide_name.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                              nullptr));
     if (!file.valid()) {
       const DWORD error = ::GetLastError();
       throw OpenError(name, OpenCause(wide_name, error));
@@ -171,20 +173,21 @@ class Win32FileSystem final : public FileSystem {
     const ULONGLONG size =
         (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     const bool sized = ::GetFileType(file.get()) == FILE_TYPE_DISK;
-    ReadGrowing(limit, sized ? size : 0, content,
-                [&](char* into, std::size_t room) -> std::size_t {
-                  const DWORD ask =
-                      static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-                  DWORD got = 0;
-                  if (!::ReadFile(file.get(), into, ask, &got, nullptr)) {
-                    const DWORD error = ::GetLastError();
-                    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-                      return 0;
-                    }
-                    throw ReadError(WindowsCause(error));
-                  }
-                  return got;
-                });
+    ReadGrowing(
+        limit, sized ? size : 0, content,
+        [&](char* into, std::size_t room) -> std::size_t {
+          const DWORD ask =
+              static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+          DWORD got = 0;
+          if (!::ReadFile(file.get(), into, ask, &got, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+              return 0;
+            }
+            throw ReadError(WindowsCause(error));
+          }
+          return got;
+        });
   }
 
   void WriteFile(const std::string& name, std::string_view content) override {
@@ -195,10 +198,9 @@ class Win32FileSystem final : public FileSystem {
     // and cut to the new length after the write. A read-only file refuses
     // the open. A link is opened as itself, never followed, so nothing is
     // created or changed where it leads.
-    Handle file(::CreateFileW(wide_name.c_str(), GENERIC_WRITE, 0, nullptr,
-                              OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr));
+    Handle file(::CreateFileW(
+        wide_name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
       const DWORD error = ::GetLastError();
       throw CreateError(name, OpenCause(wide_name, error));

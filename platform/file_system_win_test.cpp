@@ -12,9 +12,9 @@
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
 #include "platform/text_win.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/file_holder_win.h"
 #include "tests/support/refusal_causes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace keyseq {
 namespace {
@@ -82,8 +82,9 @@ std::ostream& operator<<(std::ostream& out, const OpenFailureCase& c) {
   return out << c.name;
 }
 
-class KeyFileOpenFailure : public Win32FileSystemTest,
-                           public ::testing::WithParamInterface<OpenFailureCase> {};
+class KeyFileOpenFailure
+    : public Win32FileSystemTest,
+      public ::testing::WithParamInterface<OpenFailureCase> {};
 
 TEST_P(KeyFileOpenFailure, IsAnOpenError) {
   GetParam().arrange();
@@ -115,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"Folder",
                         [] { ::CreateDirectoryW(L"KEY.TXT", nullptr); },
                         causes::kFolder},
-        OpenFailureCase{"HeldOpenForWriting", [] { WriteText(kKeyName, "1\r\n"); },
-                        kHeldOpenCause}),
+        OpenFailureCase{"HeldOpenForWriting",
+                        [] { WriteText(kKeyName, "1\r\n"); }, kHeldOpenCause}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Win32FileSystemTest, CreatesANewFile) {
@@ -161,7 +162,8 @@ std::ostream& operator<<(std::ostream& out, const CreateRefusalCase& c) {
 }
 
 class OutputRefusal : public Win32FileSystemTest,
-                      public ::testing::WithParamInterface<CreateRefusalCase> {};
+                      public ::testing::WithParamInterface<CreateRefusalCase> {
+};
 
 TEST_P(OutputRefusal, LeavesTheFileAsItWas) {
   WriteText("5.TXT", kOldText);
@@ -181,7 +183,8 @@ TEST_P(OutputRefusal, LeavesTheFileAsItWas) {
   }
   holder.reset();
   ::SetFileAttributesW(L"5.TXT", FILE_ATTRIBUTE_NORMAL);
-  if (Exists("5.TXT") && !(::GetFileAttributesW(L"5.TXT") & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (Exists("5.TXT") &&
+      !(::GetFileAttributesW(L"5.TXT") & FILE_ATTRIBUTE_DIRECTORY)) {
     EXPECT_EQ(ReadText("5.TXT"), kOldText);
   }
   if (Exists("elsewhere.TXT")) {
@@ -201,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           causes::kFolder},
         CreateRefusalCase{"HeldOpenByAReader", [] {}, kHeldOpenCause},
-        CreateRefusalCase{"OtherNames", [] { MakeHardLink("elsewhere.TXT", "5.TXT"); },
+        CreateRefusalCase{"OtherNames",
+                          [] { MakeHardLink("elsewhere.TXT", "5.TXT"); },
                           causes::kOtherNames}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -45,7 +45,8 @@ void LineBuffer::LoadFromFile(const std::string& name) {
   }
   size_ = text_.size();
   if (const void* nul = std::memchr(text_.data(), '\0', size_)) {
-    size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - text_.data());
+    size_ =
+        static_cast<std::size_t>(static_cast<const char*>(nul) - text_.data());
   }
   saved_form_ = false;
 }

@@ -58,7 +58,8 @@ class LineBuffer {
   /// million of these: the common case copies the number's whole buffer,
   /// with no branch on its length, and stays inline.
   void Append(const DecimalText& number) {
-    if (!TryAppendInPlace(number.padded(), DecimalText::kPaddedSize, number.size())) {
+    if (!TryAppendInPlace(number.padded(), DecimalText::kPaddedSize,
+                          number.size())) {
       AppendSlowly(number.view());
     }
   }
@@ -72,7 +73,8 @@ class LineBuffer {
   // `copy_size` >= `size` bytes from `text` into the room, when the room
   // holds them and the text ends with a line break. Returns false, changing
   // nothing, otherwise.
-  bool TryAppendInPlace(const char* text, std::size_t copy_size, std::size_t size) {
+  bool TryAppendInPlace(const char* text, std::size_t copy_size,
+                        std::size_t size) {
     if (!saved_form_ || copy_size + 2 > text_.size() - size_) return false;
     char* out = &text_[size_];
     std::memcpy(out, text, copy_size);

@@ -57,17 +57,13 @@ TEST_P(LineBreakTest, SplitsTheTextAtEachKindOfBreak) {
 INSTANTIATE_TEST_SUITE_P(
     Breaks, LineBreakTest,
     ::testing::Values(
-        BreakCase{"", {}},
-        BreakCase{"a", {"a"}},
-        BreakCase{"a\r\nb\r\n", {"a", "b"}},
-        BreakCase{"a\nb\n", {"a", "b"}},
-        BreakCase{"a\rb\r", {"a", "b"}},
-        BreakCase{"a\r\nb", {"a", "b"}},
-        BreakCase{"a\n\rb", {"a", "", "b"}},     // LF CR is two breaks
-        BreakCase{"a\r\r\nb", {"a", "", "b"}},   // lone CR, then CR LF
-        BreakCase{"\n", {""}},
-        BreakCase{"\r\n\r\n", {"", ""}},
-        BreakCase{" 1 \t\r\n", {" 1 \t"}},       // blanks are kept
+        BreakCase{"", {}}, BreakCase{"a", {"a"}},
+        BreakCase{"a\r\nb\r\n", {"a", "b"}}, BreakCase{"a\nb\n", {"a", "b"}},
+        BreakCase{"a\rb\r", {"a", "b"}}, BreakCase{"a\r\nb", {"a", "b"}},
+        BreakCase{"a\n\rb", {"a", "", "b"}},    // LF CR is two breaks
+        BreakCase{"a\r\r\nb", {"a", "", "b"}},  // lone CR, then CR LF
+        BreakCase{"\n", {""}}, BreakCase{"\r\n\r\n", {"", ""}},
+        BreakCase{" 1 \t\r\n", {" 1 \t"}},                    // blanks are kept
         BreakCase{std::string("a\nb\0c\nd", 7), {"a", "b"}},  // NUL ends it
         BreakCase{std::string("\0abc", 4), {}},
         BreakCase{std::string("1\r\n2\r\0\n3", 8), {"1", "2"}}),
@@ -105,7 +101,8 @@ TEST_F(LineBufferTest, SavesEveryLineWithCrLf) {
   buffer_.Append("-2147483648");
   buffer_.SaveToFile("out");
   EXPECT_EQ(disk_.files["out"], "1\r\n\r\n-2147483648\r\n");
-  EXPECT_EQ(AllLines(buffer_), (std::vector<std::string>{"1", "", "-2147483648"}));
+  EXPECT_EQ(AllLines(buffer_),
+            (std::vector<std::string>{"1", "", "-2147483648"}));
 
   buffer_.Clear();
   buffer_.SaveToFile("empty");

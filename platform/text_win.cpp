@@ -12,7 +12,8 @@ std::wstring Widen(UINT code_page, std::string_view text) {
   const int wide_size =
       ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  ::MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), wide_size);
+  ::MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(),
+                        wide_size);
   return wide;
 }
 
@@ -29,10 +30,16 @@ std::string Narrow(UINT code_page, std::wstring_view text) {
 
 }  // namespace
 
-std::wstring WideFromUtf8(std::string_view text) { return Widen(CP_UTF8, text); }
-std::string Utf8FromWide(std::wstring_view text) { return Narrow(CP_UTF8, text); }
+std::wstring WideFromUtf8(std::string_view text) {
+  return Widen(CP_UTF8, text);
+}
+std::string Utf8FromWide(std::wstring_view text) {
+  return Narrow(CP_UTF8, text);
+}
 std::wstring WideFromAnsi(std::string_view text) { return Widen(CP_ACP, text); }
-std::string AnsiFromWide(std::wstring_view text) { return Narrow(CP_ACP, text); }
+std::string AnsiFromWide(std::wstring_view text) {
+  return Narrow(CP_ACP, text);
+}
 
 std::string WindowsCause(unsigned long error) {
   wchar_t* text = nullptr;
@@ -44,9 +51,8 @@ std::string WindowsCause(unsigned long error) {
   ::LocalFree(text);
   // The system's texts are sentences with a full stop and a line break; the
   // front ends add their own full stop after the cause.
-  while (!words.empty() &&
-         (words.back() == L'\r' || words.back() == L'\n' ||
-          words.back() == L' ' || words.back() == L'.')) {
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                            words.back() == L' ' || words.back() == L'.')) {
     words.pop_back();
   }
   if (words.empty()) return "system error " + std::to_string(error);

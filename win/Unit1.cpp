@@ -64,7 +64,8 @@ HWND MakeButton(HWND parent, const wchar_t* caption, int id) {
       nullptr, nullptr);
 }
 
-void PlaceButton(HWND button, const ButtonBounds& bounds, UINT dpi, HFONT font) {
+void PlaceButton(HWND button, const ButtonBounds& bounds, UINT dpi,
+                 HFONT font) {
   using keyseq::win::Scaled;
   ::SetWindowPos(button, nullptr, Scaled(bounds.left, dpi),
                  Scaled(bounds.top, dpi), Scaled(bounds.width, dpi),
@@ -93,11 +94,10 @@ TForm1::TForm1() {
   // form is drawn sharp at the scale of the monitor it is on.
   UINT dpi = keyseq::win::DpiAt(kDesignedBounds);
   RECT bounds = OntoWorkArea(DesignedBoundsAt(dpi));
-  Handle = ::CreateWindowExW(0, kClassName, L"Form1", WS_OVERLAPPEDWINDOW,
-                             bounds.left, bounds.top,
-                             bounds.right - bounds.left,
-                             bounds.bottom - bounds.top, nullptr, nullptr,
-                             instance, this);
+  Handle = ::CreateWindowExW(
+      0, kClassName, L"Form1", WS_OVERLAPPEDWINDOW, bounds.left, bounds.top,
+      bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr,
+      instance, this);
   // Moved onto another monitor's work area, it takes that monitor's scale.
   if (const UINT shown_at = keyseq::win::DpiOf(Handle); shown_at != dpi) {
     dpi = shown_at;
@@ -106,10 +106,10 @@ TForm1::TForm1() {
                    bounds.right - bounds.left, bounds.bottom - bounds.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  Memo1.Handle = ::CreateWindowExW(
-      WS_EX_CLIENTEDGE, L"EDIT", L"Memo1",
-      WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 185, 97, Handle,
-      nullptr, instance, nullptr);
+  Memo1.Handle =
+      ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"Memo1",
+                        WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 185, 97,
+                        Handle, nullptr, instance, nullptr);
   Memo1.Lines.Append("Memo1");
   Button1 = MakeButton(Handle, L"START", kButton1Id);
   Button2 = MakeButton(Handle, L"STOP", kButton2Id);
@@ -126,8 +126,8 @@ void TForm1::ScaleTo(UINT dpi) {
   // substitute in where the font is missing.
   const HFONT font = ::CreateFontW(
       -keyseq::win::Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+      DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
   PlaceButton(Button1, kButton1Bounds, dpi, font);
   PlaceButton(Button2, kButton2Bounds, dpi, font);
   if (font_ != nullptr) ::DeleteObject(font_);
@@ -214,7 +214,9 @@ void FormRunHost::ShowFileBegun(std::int32_t SequenceNumber,
       keyseq::DecimalText(SequenceNumber).view());
 }
 
-void FormRunHost::ProcessMessages() { Application::Instance().ProcessMessages(); }
+void FormRunHost::ProcessMessages() {
+  Application::Instance().ProcessMessages();
+}
 
 void FormRunHost::EndRun(bool /*completed*/) {
   Application::Instance().FlushWindowTitle();

@@ -68,8 +68,7 @@ class FormRunHost final : public keyseq::RunHost {
   explicit FormRunHost(TForm1& form) : form_(form) {}
 
   keyseq::LineBuffer& Lines() override { return form_.Memo1.Lines; }
-  void BeginFile(std::int32_t SequenceNumber,
-                 std::int32_t file_count) override;
+  void BeginFile(std::int32_t SequenceNumber, std::int32_t file_count) override;
   void ProcessMessages() override;
 
   /// The run has ended, by completing (`completed`: its last file is

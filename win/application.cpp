@@ -32,7 +32,8 @@ std::wstring Application::TitleOf(std::wstring_view program_path) {
                         ? program_path
                         : program_path.substr(slash + 1));
   name = name.substr(0, name.find(L'.'));
-  if (name.size() > 1) ::CharLowerBuffW(&name[1], static_cast<DWORD>(name.size() - 1));
+  if (name.size() > 1)
+    ::CharLowerBuffW(&name[1], static_cast<DWORD>(name.size() - 1));
   return name;
 }
 

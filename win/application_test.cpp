@@ -39,9 +39,9 @@ class ProbeWindow {
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"keyseq_probe";
     ::RegisterClassExW(&window_class);
-    handle_ = ::CreateWindowExW(0, L"keyseq_probe", L"", 0, 0, 0, 0, 0,
-                                HWND_MESSAGE, nullptr,
-                                window_class.hInstance, nullptr);
+    handle_ =
+        ::CreateWindowExW(0, L"keyseq_probe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                          nullptr, window_class.hInstance, nullptr);
   }
   ProbeWindow(const ProbeWindow&) = delete;
   ProbeWindow& operator=(const ProbeWindow&) = delete;
@@ -99,7 +99,8 @@ TEST(QueueLookTest, AnEventIsDispatchedAtMostTheIntervalLate) {
       g_now += c.gap;
       application.ProcessMessagesAt(g_now);
     }
-    ASSERT_TRUE(g_dispatched_at.has_value()) << "the probe was never dispatched";
+    ASSERT_TRUE(g_dispatched_at.has_value())
+        << "the probe was never dispatched";
     // No servicing 1 ms or more after its arrival passed it by.
     EXPECT_LT(last_servicing - arrived_at, std::chrono::milliseconds(1));
     // And none that came sooner than the interval after the last look

@@ -25,8 +25,7 @@ constexpr wchar_t kUsage[] =
     L"  --help     show this help\n"
     L"  --version  show the version";
 
-void Tell(const Application& application, const std::wstring& text,
-          UINT icon) {
+void Tell(const Application& application, const std::wstring& text, UINT icon) {
   ::MessageBoxW(nullptr, text.c_str(), application.Title().c_str(),
                 MB_OK | icon);
 }

@@ -18,7 +18,8 @@ std::wstring ErrorBoxText(const std::exception& error) {
   // The key line, decoded on its own so that a long one is cut in whole
   // characters, between the message's own words.
   const std::string_view line = convert->text();
-  const std::size_t start = static_cast<std::size_t>(line.data() - message.data());
+  const std::size_t start =
+      static_cast<std::size_t>(line.data() - message.data());
   std::wstring shown = WideFromAnsi(line.substr(0, kShownLineCharacters * 2));
   if (shown.size() > kShownLineCharacters) {
     shown.resize(kShownLineCharacters);
@@ -33,7 +34,9 @@ std::wstring WrappedText(std::wstring_view text, int width,
   std::wstring wrapped;
   std::size_t line_start = 0;  // in `wrapped`
   std::size_t last_blank = std::wstring::npos;
-  const auto line = [&] { return std::wstring_view(wrapped).substr(line_start); };
+  const auto line = [&] {
+    return std::wstring_view(wrapped).substr(line_start);
+  };
   const auto break_at = [&](std::size_t position) {
     line_start = position;
     last_blank = std::wstring::npos;
@@ -90,8 +93,8 @@ void ShowErrorBox(HWND owner, const std::wstring& caption,
   const std::wstring text =
       WrappedText(ErrorBoxText(error), width, [screen](std::wstring_view line) {
         SIZE size{};
-        ::GetTextExtentPoint32W(screen, line.data(), static_cast<int>(line.size()),
-                                &size);
+        ::GetTextExtentPoint32W(screen, line.data(),
+                                static_cast<int>(line.size()), &size);
         return static_cast<int>(size.cx);
       });
   ::SelectObject(screen, old_font);

@@ -23,7 +23,8 @@ TEST(WrappedTextTest, BreaksEveryLineToFitTheWidth) {
     std::wstring wrapped;
   };
   const Case cases[] = {
-      {"a short text stays", L"Cannot open KEY.TXT.", 40, L"Cannot open KEY.TXT."},
+      {"a short text stays", L"Cannot open KEY.TXT.", 40,
+       L"Cannot open KEY.TXT."},
       {"a text of the width stays", L"abcd", 4, L"abcd"},
       {"at the last blank that fits", L"ab cd ef", 5, L"ab cd\nef"},
       {"a blank that runs past is the break", L"abcd efgh", 4, L"abcd\nefgh"},
@@ -32,7 +33,8 @@ TEST(WrappedTextTest, BreaksEveryLineToFitTheWidth) {
       {"a long word after words", L"KEY.TXT:1: '123456789'", 8,
        L"KEY.TXT:\n1:\n'1234567\n89'"},
       {"breaks already there stay", L"ab\ncd ef", 5, L"ab\ncd ef"},
-      {"a surrogate pair is never split", L"ab\U0001F600cd", 3, L"ab\U0001F600\ncd"},
+      {"a surrogate pair is never split", L"ab\U0001F600cd", 3,
+       L"ab\U0001F600\ncd"},
       {"a character wider than the line stands alone", L"abc", 0, L"a\nb\nc"},
   };
   for (const Case& c : cases) {
@@ -46,15 +48,16 @@ TEST(WrappedTextTest, BreaksEveryLineToFitTheWidth) {
 // A key line of 300 characters: every line fits, and taking the breaks
 // out gives back every character.
 TEST(WrappedTextTest, KeepsEveryCharacterOfALongKeyLine) {
-  const std::wstring text =
-      L"KEY.TXT:1: '" + std::wstring(300, L'7') + L"' is not a valid integer value.";
+  const std::wstring text = L"KEY.TXT:1: '" + std::wstring(300, L'7') +
+                            L"' is not a valid integer value.";
   const std::wstring wrapped = WrappedText(text, 50, Characters);
   std::wstring rejoined;
   std::size_t start = 0;
   while (start <= wrapped.size()) {
     std::size_t end = wrapped.find(L'\n', start);
     if (end == std::wstring::npos) end = wrapped.size();
-    EXPECT_LE(Characters(std::wstring_view(wrapped).substr(start, end - start)), 50);
+    EXPECT_LE(Characters(std::wstring_view(wrapped).substr(start, end - start)),
+              50);
     start = end + 1;
   }
   for (const wchar_t c : wrapped) {

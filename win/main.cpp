@@ -11,7 +11,8 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   keyseq::win::Application application;
-  if (const std::optional<int> status = keyseq::win::TakeCommandLine(application)) {
+  if (const std::optional<int> status =
+          keyseq::win::TakeCommandLine(application)) {
     return *status;
   }
   // The task bar list is a COM object of the shell.

@@ -17,11 +17,12 @@ UINT SystemDpi() {
 using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 DpiForMonitor MonitorDpiFunction() {
   static const DpiForMonitor function = [] {
-    const HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr,
-                                            LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return shcore == nullptr ? nullptr
-                             : reinterpret_cast<DpiForMonitor>(reinterpret_cast<void*>(
-                                   ::GetProcAddress(shcore, "GetDpiForMonitor")));
+    const HMODULE shcore =
+        ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return shcore == nullptr
+               ? nullptr
+               : reinterpret_cast<DpiForMonitor>(reinterpret_cast<void*>(
+                     ::GetProcAddress(shcore, "GetDpiForMonitor")));
   }();
   return function;
 }

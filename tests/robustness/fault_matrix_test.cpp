@@ -43,8 +43,8 @@
 #include "tests/support/file_checks.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/key_texts.h"
-#include "tests/support/refusal_causes.h"
 #include "tests/support/private_mounts.h"
+#include "tests/support/refusal_causes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/socket_at.h"
 
@@ -518,7 +518,8 @@ void KeyLinksToAnOutputThroughAnotherMount(Scene& scene) {
     return;
   }
   ASSERT_EQ(::symlink((view + "/" + Name(kKeyName)).c_str(), "KEY.TXT"), 0);
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   ASSERT_EQ(::stat(Name(kKeyName).c_str(), &here), 0);
   ASSERT_EQ(::stat("KEY.TXT", &there), 0);
   ASSERT_NE(here.st_dev, there.st_dev) << "the view shows the same device";
@@ -633,8 +634,8 @@ const FaultCase kCases[] = {
      causes::kFifo, Keeps::kUntouched},
     {"OutputIsACharacterDevice", OutputIsACharacterDevice, kCannotCreate,
      causes::kDevice, Keeps::kUntouched},
-    {"OutputIsABlockDevice", OutputIsABlockDevice, kCannotCreate, causes::kDevice,
-     Keeps::kUntouched},
+    {"OutputIsABlockDevice", OutputIsABlockDevice, kCannotCreate,
+     causes::kDevice, Keeps::kUntouched},
     {"OutputIsASocket", OutputIsASocket, kCannotCreate, causes::kSocket,
      Keeps::kUntouched},
     {"OutputIsAFileMountedOverIt", OutputIsAFileMountedOverIt, kCannotCreate,
@@ -643,8 +644,8 @@ const FaultCase kCases[] = {
      causes::kDevice, Keeps::kUntouched},
     {"OutputLinksToAFileElsewhere", OutputLinksToAFileElsewhere, kCannotCreate,
      causes::kSymbolicLink, Keeps::kUntouched},
-    {"OutputLinkDangles", OutputLinkDangles, kCannotCreate, causes::kSymbolicLink,
-     Keeps::kUntouched},
+    {"OutputLinkDangles", OutputLinkDangles, kCannotCreate,
+     causes::kSymbolicLink, Keeps::kUntouched},
     {"OutputLinksToABlockDevice", OutputLinksToABlockDevice, kCannotCreate,
      causes::kSymbolicLink, Keeps::kUntouched},
     {"OutputLinksToACharacterDevice", OutputLinksToACharacterDevice,
@@ -661,8 +662,8 @@ const FaultCase kCases[] = {
     {"OutputLinksToTheKey", OutputLinksToTheKey, kCannotCreateKeyName,
      causes::kSymbolicLink, Keeps::kUntouched, kAnyLength, kKeyName},
     {"OutputIsAnotherNameOfTheKey", OutputIsAnotherNameOfTheKey,
-     kCannotCreateKeyName, causes::kKeyFile, Keeps::kUntouched,
-     kAnyLength, kKeyName},
+     kCannotCreateKeyName, causes::kKeyFile, Keeps::kUntouched, kAnyLength,
+     kKeyName},
     {"KeyLinksToAnOutput", KeyLinksToAnOutput, kCannotCreateKeyName,
      causes::kKeyFile, Keeps::kUntouched, kAnyLength, kKeyName},
     {"KeyLinksToAnOutputThroughAnotherMount",
@@ -954,8 +955,8 @@ TEST_P(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   };
   std::vector<pid_t> racers;
   // The racers end with the test, however the test ends.
-  std::unique_ptr<std::vector<pid_t>, void (*)(std::vector<pid_t>*)> stop_racers(
-      &racers, [](std::vector<pid_t>* pids) {
+  std::unique_ptr<std::vector<pid_t>, void (*)(std::vector<pid_t>*)>
+      stop_racers(&racers, [](std::vector<pid_t>* pids) {
         for (const pid_t pid : *pids) ::kill(pid, SIGKILL);
         for (const pid_t pid : *pids) ::waitpid(pid, nullptr, 0);
         pids->clear();
@@ -992,7 +993,8 @@ TEST_P(FaultMatrixRaceTest, ARacerNeverGetsAFileElsewhereWritten) {
   stop_racers.reset();
   std::cout << "[ race     ] " << failures << " of " << kRuns
             << " runs refused a name:";
-  for (const auto& [cause, count] : causes) std::cout << " " << count << " " << cause << ";";
+  for (const auto& [cause, count] : causes)
+    std::cout << " " << count << " " << cause << ";";
   std::cout << "\n";
 }
 

@@ -8,8 +8,8 @@
 //   window_soak DIR [RUNS]     DIR holds KEY.TXT; RUNS defaults to 10
 //
 // Each run's files are removed before the next START, so every digest is of
-// what that run wrote; the last run's files are left in DIR. Run it with QT_QPA_PLATFORM=offscreen where there is
-// no display.
+// what that run wrote; the last run's files are left in DIR. Run it with
+// QT_QPA_PLATFORM=offscreen where there is no display.
 
 #include <QApplication>
 #include <QByteArray>
@@ -57,7 +57,8 @@ QByteArray OutputDigest() {
     if (!file.open(QIODevice::ReadOnly)) return {};
     QCryptographicHash content(QCryptographicHash::Sha256);
     content.addData(&file);
-    listing.addData(content.result().toHex() + "  " + file.fileName().toLatin1() + "\n");
+    listing.addData(content.result().toHex() + "  " +
+                    file.fileName().toLatin1() + "\n");
   }
   return listing.result().toHex();
 }
@@ -75,7 +76,8 @@ class CountingPresenter final : public keyseq::ui::ErrorBoxPresenter {
   void Present(QMessageBox& box) override {
     std::printf("error box: %s\n", box.text().toLocal8Bit().constData());
     ++failures_;
-    QTimer::singleShot(0, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
+    QTimer::singleShot(0, &box,
+                       [&box] { box.button(QMessageBox::Ok)->click(); });
     box.exec();
   }
 
@@ -125,9 +127,10 @@ int main(int argc, char* argv[]) {
       std::fflush(stdout);
     }
     const long growth = last_rss - first_rss;
-    std::printf("RSS growth from the end of run 1 to the end of run %d: %ld KiB"
-                " (allowed: under %ld)\n",
-                runs, growth, kAllowedGrowthKiB);
+    std::printf(
+        "RSS growth from the end of run 1 to the end of run %d: %ld KiB"
+        " (allowed: under %ld)\n",
+        runs, growth, kAllowedGrowthKiB);
     if (growth >= kAllowedGrowthKiB) ++failures;
     // The last run's files stay, for comparing with other front ends.
     QCoreApplication::exit(failures == 0 ? 0 : 1);

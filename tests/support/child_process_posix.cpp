@@ -20,13 +20,15 @@ namespace {
 
 // This process's environment with the changes of `changes`.
 std::vector<std::string> Environment(
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>>&
+        changes) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
-    const bool changed = std::any_of(changes.begin(), changes.end(),
-                                     [&](const auto& change) { return change.first == name; });
+    const bool changed =
+        std::any_of(changes.begin(), changes.end(),
+                    [&](const auto& change) { return change.first == name; });
     if (!changed) entries.push_back(text);
   }
   for (const auto& [name, value] : changes) {
@@ -116,7 +118,8 @@ void Child::Finish() {
 }
 
 bool Child::Ended() {
-  if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_)
+    ended_ = true;
   return ended_;
 }
 

@@ -41,7 +41,8 @@ Win32Holder::Win32Holder(const std::string& holder_path,
     char line[8];
     DWORD got = 0, total = 0;
     while (total < sizeof line &&
-           ::ReadFile(out_read, line + total, sizeof line - total, &got, nullptr) &&
+           ::ReadFile(out_read, line + total, sizeof line - total, &got,
+                      nullptr) &&
            got > 0) {
       total += got;
     }

@@ -2,7 +2,8 @@
 
 namespace keyseq::testing {
 
-std::string KeyText(const KeyEntryFunction& entry, const std::string& line_break) {
+std::string KeyText(const KeyEntryFunction& entry,
+                    const std::string& line_break) {
   std::string text;
   for (int i = 0; i < 256; ++i) text += std::to_string(entry(i)) + line_break;
   return text;

@@ -33,8 +33,10 @@ ScratchDir::~ScratchDir() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
   // Read-only marks do not stop root, and permissions(...) mends the rest.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+  for (auto& entry :
+       std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(),
+                                 std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }
   std::filesystem::remove_all(path_, ignored);

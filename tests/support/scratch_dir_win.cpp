@@ -42,9 +42,10 @@ ScratchDir::~ScratchDir() {
   std::error_code ignored;
   fs::current_path(fs::u8path(previous_), ignored);
   // A read-only file would stop the removal; the write bit clears the mark.
-  for (auto& entry : fs::recursive_directory_iterator(fs::u8path(path_), ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_write,
-                    fs::perm_options::add, ignored);
+  for (auto& entry :
+       fs::recursive_directory_iterator(fs::u8path(path_), ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add,
+                    ignored);
   }
   fs::remove_all(fs::u8path(path_), ignored);
 }

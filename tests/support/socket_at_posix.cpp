@@ -14,9 +14,8 @@ SocketAt::SocketAt(const std::string& name) {
   if (name.size() >= sizeof address.sun_path) return;
   std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bound_ = fd_ >= 0 &&
-           ::bind(fd_, reinterpret_cast<const sockaddr*>(&address),
-                  sizeof address) == 0;
+  bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address),
+                              sizeof address) == 0;
 }
 
 SocketAt::~SocketAt() {

@@ -17,8 +17,8 @@
 namespace keyseq::ui::testing {
 
 void RecordingPresenter::Present(QMessageBox& box) {
-  boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
-                   box.textFormat(), false,
+  boxes.push_back({box.windowTitle(), box.text(), box.icon(),
+                   box.standardButtons(), box.textFormat(), false,
                    Form1 != nullptr ? Form1->windowTitle() : QString()});
   if (on_box) on_box(box);
   // Pressed once the box's own event loop runs, as a user would.

@@ -8,10 +8,10 @@
 
 #include "platform/conversions.h"
 #include "ui/app/application.h"
-#include "ui/events/event_servicing.h"
 #include "ui/desktop/screen_placement.h"
 #include "ui/desktop/taskbar_progress.h"
 #include "ui/desktop/title_pacer.h"
+#include "ui/events/event_servicing.h"
 
 TForm1* Form1 = nullptr;
 keyseq::KeyTableEntries KeyTable{};
@@ -95,7 +95,8 @@ void FormRunHost::EndRun(bool completed) {
   titles_.Flush();
   // Every file begun is written when the run completed; else all but the
   // last one begun.
-  const std::int32_t written = completed ? file_begun_ + 1 : std::max(0, file_begun_);
+  const std::int32_t written =
+      completed ? file_begun_ + 1 : std::max(0, file_begun_);
   taskbar_.End(written, file_count_);
 }
 

@@ -47,8 +47,7 @@ class FormRunHost final : public keyseq::RunHost {
   keyseq::LineBuffer& Lines() override;
   /// The title becomes the decimal text of `SequenceNumber`; the task bar
   /// shows the files before it as written.
-  void BeginFile(std::int32_t SequenceNumber,
-                 std::int32_t file_count) override;
+  void BeginFile(std::int32_t SequenceNumber, std::int32_t file_count) override;
   void ProcessMessages() override;
 
   /// One generation run with this host, on KeyTable and StopRequested, as

@@ -1,13 +1,13 @@
 #include "ui/app/Unit1_test.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QCoreApplication>
 #include <QTest>
 
 #include "tests/ui/ui_test_main.h"
@@ -101,16 +101,19 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh_data() {
       << "Form1";
   QTest::newRow("key line that looks like markup")
       << markup << QString()
-      << "'" + isolated(QStringLiteral("<b>7</b>")) + "' is not a valid integer value." << 0
-      << "Form1";
+      << "'" + isolated(QStringLiteral("<b>7</b>")) +
+             "' is not a valid integer value."
+      << 0 << "Form1";
   QTest::newRow("key line in 8-bit text")
       << eight_bit << QString()
-      << "'" + isolated(QString::fromUtf8("café")) + "' is not a valid integer value." << 0
-      << "Form1";
+      << "'" + isolated(QString::fromUtf8("café")) +
+             "' is not a valid integer value."
+      << 0 << "Form1";
   // A box shows up to 200 characters of a key line, the start of a longer
   // one and an ellipsis; a line as long as the key file may be shows so at
   // once.
-  const QByteArray lines_0_to_6 = IdentityKey().left(IdentityKey().indexOf("7\r\n"));
+  const QByteArray lines_0_to_6 =
+      IdentityKey().left(IdentityKey().indexOf("7\r\n"));
   const QString suffix = QStringLiteral("' is not a valid integer value.");
   struct LongLine {
     const char* name;
@@ -121,10 +124,12 @@ void Unit1Test::errorShowsOneBoxAndStartReadsKeyAfresh_data() {
         LongLine{"key line of 201 characters", 201},
         LongLine{"key line filling the key file's capacity",
                  (qsizetype{16} << 20) - lines_0_to_6.size()}}) {
-    const QString shown = line.length > 200 ? isolated(QString(200, 'x')) + QChar(0x2026)
-                                            : isolated(QString(line.length, 'x'));
-    QTest::newRow(line.name) << lines_0_to_6 + QByteArray(line.length, 'x') << QString()
-                             << "'" + shown + suffix << 0 << "Form1";
+    const QString shown = line.length > 200
+                              ? isolated(QString(200, 'x')) + QChar(0x2026)
+                              : isolated(QString(line.length, 'x'));
+    QTest::newRow(line.name)
+        << lines_0_to_6 + QByteArray(line.length, 'x') << QString()
+        << "'" + shown + suffix << 0 << "Form1";
   }
   QTest::newRow("5.TXT is a folder") << IdentityKey() << "5.TXT"
                                      << "Cannot create file 5.TXT." << 5 << "5";
@@ -175,11 +180,16 @@ void Unit1Test::returnAndEnterPressTheFocusedButton_data() {
   QTest::addColumn<bool>("start");  // START focused, else STOP
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
-  QTest::newRow("START, Return") << true << int(Qt::Key_Return) << int(Qt::NoModifier);
-  QTest::newRow("START, keypad Enter") << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-  QTest::newRow("START, Space") << true << int(Qt::Key_Space) << int(Qt::NoModifier);
-  QTest::newRow("STOP, Return") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
-  QTest::newRow("STOP, keypad Enter") << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  QTest::newRow("START, Return")
+      << true << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("START, keypad Enter")
+      << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  QTest::newRow("START, Space")
+      << true << int(Qt::Key_Space) << int(Qt::NoModifier);
+  QTest::newRow("STOP, Return")
+      << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("STOP, keypad Enter")
+      << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
 }
 
 // The key presses the focused button and no other: START runs (stopped

@@ -31,7 +31,8 @@ QIcon ProgramIcon() {
   RegisterIconResource();
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/keyseq/%1.png").arg(size), QSize(size, size));
+    icon.addFile(QStringLiteral(":/keyseq/%1.png").arg(size),
+                 QSize(size, size));
   }
   return icon;
 }

@@ -16,9 +16,9 @@
 #include <functional>
 
 #include "ui/app/error_box.h"
-#include "ui/events/event_servicing.h"
 #include "ui/desktop/taskbar_progress.h"
 #include "ui/desktop/title_pacer.h"
+#include "ui/events/event_servicing.h"
 
 namespace keyseq::ui {
 

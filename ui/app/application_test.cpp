@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QTemporaryFile>
-#include <QCoreApplication>
 #include <QTest>
 #include <cstdio>
 #include <new>
@@ -54,7 +54,8 @@ void ApplicationTest::namesItsDesktopEntryAndIcon() {
   QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("keyseq"));
   const QIcon icon = QApplication::windowIcon();
   for (int size : {16, 32, 48, 64, 128, 256}) {
-    QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+             qPrintable(QString::number(size)));
     QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
   }
 }
@@ -131,7 +132,8 @@ void ApplicationTest::failingErrorBoxStaysInTheDispatch() {
   QFile text(said.fileName());
   QVERIFY(text.open(QIODevice::ReadOnly));
   QCOMPARE(QString::fromLocal8Bit(text.readAll()),
-           QCoreApplication::applicationName() + QStringLiteral(": Cannot create file 5.TXT\n"));
+           QCoreApplication::applicationName() +
+               QStringLiteral(": Cannot create file 5.TXT\n"));
   QCOMPARE(ExecUntilExit([] { PostClose(Form1); }), 0);
 }
 
@@ -172,7 +174,8 @@ void ApplicationTest::closeDuringRunExitsWhenRunEnds() {
   QVERIFY(Form1->isVisible());
   if (by_error) {
     QCOMPARE(Boxes().boxes.size(), std::size_t{1});
-    QCOMPARE(Boxes().boxes.front().text, QStringLiteral("Cannot create file 8.TXT."));
+    QCOMPARE(Boxes().boxes.front().text,
+             QStringLiteral("Cannot create file 8.TXT."));
     QVERIFY(Boxes().boxes.front().modal);  // it waited for OK
     QCOMPARE(Form1->windowTitle(), QStringLiteral("8"));
     VerifyFilesUpTo(7);

@@ -46,21 +46,27 @@ void CommandLineTest::endsBeforeTheWindow_data() {
   const QByteArray usage = "Usage: keyseq [FOLDER | FILE]\n";
   const QByteArray version = "keyseq " KEYSEQ_VERSION "\n";
   const QByteArray hint = "Try 'keyseq --help' for more information.\n";
-  QTest::newRow("--help") << QStringList{"--help"} << QString() << 0 << usage << QByteArray();
-  QTest::newRow("-h") << QStringList{"-h"} << QString() << 0 << usage << QByteArray();
+  QTest::newRow("--help") << QStringList{"--help"} << QString() << 0 << usage
+                          << QByteArray();
+  QTest::newRow("-h") << QStringList{"-h"} << QString() << 0 << usage
+                      << QByteArray();
   QTest::newRow("--help after a folder")
       << QStringList{"/", "--help"} << QString() << 0 << usage << QByteArray();
-  QTest::newRow("--version") << QStringList{"--version"} << QString() << 0 << version
-                             << QByteArray();
-  QTest::newRow("--vers, abbreviated") << QStringList{"--vers"} << QString() << 0 << version
-                                       << QByteArray();
+  QTest::newRow("--version")
+      << QStringList{"--version"} << QString() << 0 << version << QByteArray();
+  QTest::newRow("--vers, abbreviated")
+      << QStringList{"--vers"} << QString() << 0 << version << QByteArray();
   QTest::newRow("--help into a full disk")
       << QStringList{"--help"} << kFullDisk << 1 << QByteArray()
-      << QByteArray("keyseq: Cannot write to standard output: No space left on device.\n");
+      << QByteArray(
+             "keyseq: Cannot write to standard output: No space left on "
+             "device.\n");
   for (const char* option : {"--help", "--version"}) {
-    QTest::newRow(qPrintable(QStringLiteral("%1 into a closed pipe").arg(option)))
+    QTest::newRow(
+        qPrintable(QStringLiteral("%1 into a closed pipe").arg(option)))
         << QStringList{option} << kClosedPipe << 1 << QByteArray()
-        << QByteArray("keyseq: Cannot write to standard output: Broken pipe.\n");
+        << QByteArray(
+               "keyseq: Cannot write to standard output: Broken pipe.\n");
   }
   QTest::newRow("unknown long option")
       << QStringList{"--bogus"} << QString() << 2 << QByteArray()
@@ -68,15 +74,19 @@ void CommandLineTest::endsBeforeTheWindow_data() {
   QTest::newRow("unknown short option")
       << QStringList{"-x"} << QString() << 2 << QByteArray()
       << "keyseq: invalid option -- 'x'\n" + hint;
-  QTest::newRow("two folders") << QStringList{"/", "/tmp"} << QString() << 2 << QByteArray()
-                               << "keyseq: only one folder or file may be given\n" + hint;
+  QTest::newRow("two folders")
+      << QStringList{"/", "/tmp"} << QString() << 2 << QByteArray()
+      << "keyseq: only one folder or file may be given\n" + hint;
   QTest::newRow("no such folder or file")
       << QStringList{"/no/such/place"} << QString() << 1 << QByteArray()
-      << QByteArray("keyseq: Cannot open /no/such/place: No such file or directory.\n");
+      << QByteArray(
+             "keyseq: Cannot open /no/such/place: No such file or "
+             "directory.\n");
   const QByteArray no_display =
       "keyseq: Cannot show the window: there is no display (neither DISPLAY "
       "nor WAYLAND_DISPLAY is set).\n";
-  QTest::newRow("no display") << QStringList{} << QString() << 1 << QByteArray() << no_display;
+  QTest::newRow("no display")
+      << QStringList{} << QString() << 1 << QByteArray() << no_display;
   QTest::newRow("no display, a folder given")
       << QStringList{"/"} << QString() << 1 << QByteArray() << no_display;
 }
@@ -139,17 +149,20 @@ void CommandLineTest::worksInTheFolderGiven() {
     QFile file(start.filePath(QString::fromLatin1(key)));
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
-  const QString expected = QFileInfo(start.filePath(folder)).canonicalFilePath();
+  const QString expected =
+      QFileInfo(start.filePath(folder)).canonicalFilePath();
 
   QProcess keyseq;
   QProcessEnvironment environment = WithoutDisplay();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                     QStringLiteral("offscreen"));
   keyseq.setProcessEnvironment(environment);
   keyseq.setWorkingDirectory(start.path());
   keyseq.start(QStringLiteral(KEYSEQ_PATH), arguments);
   QVERIFY(keyseq.waitForStarted());
   // The window stays open: look at the running program, then end it.
-  QTRY_COMPARE_WITH_TIMEOUT(WorkingDirectoryOf(keyseq.processId()), expected, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(WorkingDirectoryOf(keyseq.processId()), expected,
+                            20000);
   QTest::qWait(100);
   QCOMPARE(keyseq.state(), QProcess::Running);
   keyseq.kill();

@@ -40,9 +40,11 @@ QString BoxText(const std::exception& error) {
   const std::size_t line_start = std::size_t(line.data() - message.data());
   const ShownText shown = ShowLocaleTextStart(line, kShownLineCharacters);
   QString text = DecodeLocaleText(message.substr(0, line_start));
-  text += QChar(kFirstStrongIsolate) + shown.text + QChar(kPopDirectionalIsolate);
+  text +=
+      QChar(kFirstStrongIsolate) + shown.text + QChar(kPopDirectionalIsolate);
   if (shown.cut) text += QChar(0x2026);
-  return text + DecodeLocaleText(WithFullStop(message.substr(line_start + line.size())));
+  return text + DecodeLocaleText(
+                    WithFullStop(message.substr(line_start + line.size())));
 }
 
 // The widest a line of the message may be, as Qt wraps a message box's text:
@@ -77,8 +79,9 @@ class WrappedText final : public QLabel {
     QTextLayout layout;
     LayOut(layout, 1e9);
     const QMargins margins = contentsMargins();
-    const int width = std::min(int(std::ceil(layout.maximumWidth())), LineWidthLimit()) +
-                      margins.left() + margins.right();
+    const int width =
+        std::min(int(std::ceil(layout.maximumWidth())), LineWidthLimit()) +
+        margins.left() + margins.right();
     return {width, heightForWidth(width)};
   }
 
@@ -120,15 +123,18 @@ class WrappedText final : public QLabel {
 
   int LineWidthLimit() const {
     const QScreen* shown_on = screen();
-    const int screen_width = shown_on ? shown_on->availableGeometry().width() : 2 * kLineWidthLimit;
+    const int screen_width =
+        shown_on ? shown_on->availableGeometry().width() : 2 * kLineWidthLimit;
     return std::min(screen_width / 2, kLineWidthLimit);
   }
 };
 
 }  // namespace
 
-ErrorBox::ErrorBox(const QString& caption, const QString& message, QWidget* parent)
-    : QMessageBox(QMessageBox::Critical, caption, message, QMessageBox::Ok, parent) {
+ErrorBox::ErrorBox(const QString& caption, const QString& message,
+                   QWidget* parent)
+    : QMessageBox(QMessageBox::Critical, caption, message, QMessageBox::Ok,
+                  parent) {
   // A key file's line may look like markup; it is shown as it is.
   setTextFormat(Qt::PlainText);
   // Qt's label keeps the text (text() and copying read it) but gives its

@@ -1,13 +1,13 @@
 #include "ui/app/error_box_test.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QRectF>
 #include <QScreen>
-#include <QCoreApplication>
 #include <QTest>
 #include <QTextItem>
 #include <QTimer>
@@ -43,8 +43,9 @@ class TextRecorder final : public QPaintEngine {
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawTextItem(const QPointF& origin, const QTextItem& item) override {
     drawn.push_back({item.text(),
-                     transform_.mapRect(QRectF(origin.x(), origin.y() - item.ascent(),
-                                               item.width(), item.ascent() + item.descent())),
+                     transform_.mapRect(
+                         QRectF(origin.x(), origin.y() - item.ascent(),
+                                item.width(), item.ascent() + item.descent())),
                      bool(item.renderFlags() & QTextItem::RightToLeft)});
   }
   Type type() const override { return User; }
@@ -65,15 +66,27 @@ class RecordingDevice final : public QPaintDevice {
  protected:
   int metric(PaintDeviceMetric metric) const override {
     switch (metric) {
-      case PdmWidth: return size_.width();
-      case PdmHeight: return size_.height();
-      case PdmWidthMM: return size_.width() * 254 / 960;
-      case PdmHeightMM: return size_.height() * 254 / 960;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-      case PdmDepth: return 32;
-      case PdmNumColors: return INT_MAX;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / 960;
+      case PdmHeightMM:
+        return size_.height() * 254 / 960;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return INT_MAX;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
     }
     return 0;
   }
@@ -97,7 +110,10 @@ void VerifyAllTextShows(QMessageBox& box) {
   const QRect frame = box.frameGeometry();
   QVERIFY2(box.screen()->availableGeometry().contains(frame),
            qPrintable(QStringLiteral("box at %1,%2 %3x%4")
-                          .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+                          .arg(frame.x())
+                          .arg(frame.y())
+                          .arg(frame.width())
+                          .arg(frame.height())));
   std::vector<QLabel*> texts;
   for (QLabel* label : box.findChildren<QLabel*>()) {
     if (label->isVisible() && !label->text().isEmpty()) texts.push_back(label);
@@ -111,14 +127,15 @@ void VerifyAllTextShows(QMessageBox& box) {
   QString drawn;
   for (const DrawnText& run : device.Drawn()) {
     QVERIFY2(QRectF(label.rect()).contains(run.place),
-             qPrintable(QStringLiteral("'%1' drawn at %2,%3 %4x%5 in a label of %6x%7")
-                            .arg(run.text.left(20))
-                            .arg(run.place.x())
-                            .arg(run.place.y())
-                            .arg(run.place.width())
-                            .arg(run.place.height())
-                            .arg(label.width())
-                            .arg(label.height())));
+             qPrintable(
+                 QStringLiteral("'%1' drawn at %2,%3 %4x%5 in a label of %6x%7")
+                     .arg(run.text.left(20))
+                     .arg(run.place.x())
+                     .arg(run.place.y())
+                     .arg(run.place.width())
+                     .arg(run.place.height())
+                     .arg(label.width())
+                     .arg(label.height())));
     drawn += run.text;
   }
   QCOMPARE(WithoutSpaces(drawn), WithoutSpaces(box.text()));
@@ -145,11 +162,15 @@ void ErrorBoxTest::showsAllOfItsText_data() {
   QByteArray digits;
   while (digits.size() < 200) digits += "1234567890";
   QByteArray commas;
-  for (int n = 1; commas.size() < 180; ++n) commas += QByteArray::number(n) + ",";
+  for (int n = 1; commas.size() < 180; ++n)
+    commas += QByteArray::number(n) + ",";
   QByteArray words;
   while (words.size() < 180) words += "not a number at all ";
   QByteArray utf8;
-  while (utf8.size() < 300) utf8 += "Gr\xc3\xb6\xc3\x9f" "e\xe2\x82\xac\xe6\x97\xa5\xe6\x9c\xac";
+  while (utf8.size() < 300)
+    utf8 +=
+        "Gr\xc3\xb6\xc3\x9f"
+        "e\xe2\x82\xac\xe6\x97\xa5\xe6\x9c\xac";
   QTest::newRow("a short line") << QByteArray("42 ");
   QTest::newRow("200 digits") << digits;
   QTest::newRow("a comma list") << commas;
@@ -202,30 +223,39 @@ class OrderCheckingPresenter final : public keyseq::ui::ErrorBoxPresenter {
 }  // namespace
 
 void ErrorBoxTest::showsTheKeyLineAsItsOwn_data() {
-  QTest::addColumn<QByteArray>("line");   // a key line that is no integer
-  QTest::addColumn<QString>("shown");     // as the box shows it
+  QTest::addColumn<QByteArray>("line");  // a key line that is no integer
+  QTest::addColumn<QString>("shown");    // as the box shows it
   const QString hebrew = QString::fromUtf8("\u05e9\u05dc");
   QTest::newRow("right-to-left override")
       << QByteArray("2\xe2\x80\xae") << "2" + Escapes("\\xe2\\x80\\xae");
-  QTest::newRow("right-to-left embedding")
-      << QByteArray("\xe2\x80\xab" "1") << Escapes("\\xe2\\x80\\xab") + "1";
+  QTest::newRow("right-to-left embedding") << QByteArray(
+                                                  "\xe2\x80\xab"
+                                                  "1")
+                                           << Escapes("\\xe2\\x80\\xab") + "1";
   QTest::newRow("isolate closed, then an override")
       << QByteArray("1\xe2\x81\xa9\xe2\x80\xae")
       << "1" + Escapes("\\xe2\\x81\\xa9\\xe2\\x80\\xae");
-  QTest::newRow("right-to-left mark") << QByteArray("\xe2\x80\x8f" "1")
+  QTest::newRow("right-to-left mark") << QByteArray(
+                                             "\xe2\x80\x8f"
+                                             "1")
                                       << Escapes("\\xe2\\x80\\x8f") + "1";
-  QTest::newRow("Arabic letter mark") << QByteArray("1\xd8\x9c") << "1" + Escapes("\\xd8\\x9c");
-  QTest::newRow("zero width space")
-      << QByteArray("4\xe2\x80\x8b" "2") << "4" + Escapes("\\xe2\\x80\\x8b") + "2";
-  QTest::newRow("byte order mark")
-      << QByteArray("\xef\xbb\xbf" "7") << Escapes("\\xef\\xbb\\xbf") + "7";
+  QTest::newRow("Arabic letter mark")
+      << QByteArray("1\xd8\x9c") << "1" + Escapes("\\xd8\\x9c");
+  QTest::newRow("zero width space") << QByteArray(
+                                           "4\xe2\x80\x8b"
+                                           "2")
+                                    << "4" + Escapes("\\xe2\\x80\\x8b") + "2";
+  QTest::newRow("byte order mark") << QByteArray(
+                                          "\xef\xbb\xbf"
+                                          "7")
+                                   << Escapes("\\xef\\xbb\\xbf") + "7";
   QTest::newRow("combining grapheme joiner")
       << QByteArray("1\xcd\x8f") << "1" + Escapes("\\xcd\\x8f");
   QTest::newRow("tag characters")
       << QByteArray("1\xf3\xa0\x80\x81\xf3\xa0\x81\x81")
       << "1" + Escapes("\\xf3\\xa0\\x80\\x81\\xf3\\xa0\\x81\\x81");
-  QTest::newRow("Hebrew and digits, as they are") << QByteArray("\xd7\xa9\xd7\x9c 42")
-                                                  << hebrew + " 42";
+  QTest::newRow("Hebrew and digits, as they are")
+      << QByteArray("\xd7\xa9\xd7\x9c 42") << hebrew + " 42";
   QTest::newRow("Hebrew, then an embedding")
       << QByteArray("\xd7\xa9\xd7\x9c\xe2\x80\xab")
       << hebrew + Escapes("\\xe2\\x80\\xab");
@@ -242,15 +272,19 @@ void ErrorBoxTest::showsTheKeyLineAsItsOwn() {
       keyseq::ConvertError(std::string_view(line.constData(), line.size())),
       QCoreApplication::applicationName(), nullptr, presenter);
   const QString words = QStringLiteral("' is not a valid integer value.");
-  QCOMPARE(presenter.text, QLatin1Char('\'') + QChar(0x2068) + shown + QChar(0x2069) + words);
+  QCOMPARE(presenter.text,
+           QLatin1Char('\'') + QChar(0x2068) + shown + QChar(0x2069) + words);
   std::vector<DrawnText> runs = presenter.drawn;
   QVERIFY(!runs.empty());
-  std::sort(runs.begin(), runs.end(), [](const DrawnText& a, const DrawnText& b) {
-    return a.place.left() < b.place.left();
-  });
-  QVERIFY2(runs.front().text.startsWith(QLatin1Char('\'')), qPrintable(runs.front().text));
+  std::sort(runs.begin(), runs.end(),
+            [](const DrawnText& a, const DrawnText& b) {
+              return a.place.left() < b.place.left();
+            });
+  QVERIFY2(runs.front().text.startsWith(QLatin1Char('\'')),
+           qPrintable(runs.front().text));
   const DrawnText& last = runs.back();
-  QVERIFY2(!last.right_to_left && last.text.endsWith(words.mid(2)), qPrintable(last.text));
+  QVERIFY2(!last.right_to_left && last.text.endsWith(words.mid(2)),
+           qPrintable(last.text));
   for (const DrawnText& run : runs) {
     QCOMPARE(run.place.top(), runs.front().place.top());  // one line
   }

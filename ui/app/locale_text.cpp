@@ -26,7 +26,8 @@ bool IsUtf8(const char* codeset) {
 // process's own LC_CTYPE to UTF-8 at start-up, so the environment is asked
 // through a locale object of its own.
 std::string UserCodeset() {
-  locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  locale_t user =
+      ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (!user) return "UTF-8";  // a locale that is not installed: as Qt reads it
   std::string codeset = ::nl_langinfo_l(CODESET, user);
   ::freelocale(user);

@@ -15,27 +15,32 @@ void LocaleTextTest::decodesTheLocalesCharacterSet_data() {
   QTest::addColumn<QString>("text");
   const QString e_acute = QString::fromUtf8("\u00e9");
   const QString replacement = QString(QChar(0xFFFD));
-  QTest::newRow("utf-8") << QByteArray("UTF-8") << QByteArray("'\xc3\xa9'") << "'" + e_acute + "'";
-  QTest::newRow("utf-8, bad byte") << QByteArray("UTF-8") << QByteArray("'\xe9'")
-                                   << "'" + replacement + "'";
+  QTest::newRow("utf-8") << QByteArray("UTF-8") << QByteArray("'\xc3\xa9'")
+                         << "'" + e_acute + "'";
+  QTest::newRow("utf-8, bad byte")
+      << QByteArray("UTF-8") << QByteArray("'\xe9'") << "'" + replacement + "'";
   QTest::newRow("latin-1") << QByteArray("ISO-8859-1") << QByteArray("'\xe9'")
                            << "'" + e_acute + "'";
   QTest::newRow("latin-1 reads utf-8 bytes as two")
       << QByteArray("ISO-8859-1") << QByteArray("\xc3\xa9")
       << QString::fromUtf8("\u00c3\u00a9");
-  QTest::newRow("ascii, high byte") << QByteArray("ANSI_X3.4-1968") << QByteArray("a\xe9" "b")
+  QTest::newRow("ascii, high byte") << QByteArray("ANSI_X3.4-1968")
+                                    << QByteArray(
+                                           "a\xe9"
+                                           "b")
                                     << "a" + replacement + "b";
-  QTest::newRow("unknown codeset") << QByteArray("NO-SUCH-SET") << QByteArray("\xc3\xa9")
-                                   << e_acute;
+  QTest::newRow("unknown codeset")
+      << QByteArray("NO-SUCH-SET") << QByteArray("\xc3\xa9") << e_acute;
 }
 
 void LocaleTextTest::decodesTheLocalesCharacterSet() {
   QFETCH(QByteArray, codeset);
   QFETCH(QByteArray, bytes);
   QFETCH(QString, text);
-  QCOMPARE(keyseq::ui::DecodeText(std::string_view(bytes.constData(), bytes.size()),
-                                  codeset.constData()),
-           text);
+  QCOMPARE(
+      keyseq::ui::DecodeText(std::string_view(bytes.constData(), bytes.size()),
+                             codeset.constData()),
+      text);
 }
 
 void LocaleTextTest::decodesTheStartOfALongText_data() {
@@ -51,14 +56,16 @@ void LocaleTextTest::decodesTheStartOfALongText_data() {
   const QString kanji = QString::fromUtf8("\u6f22\u5b57");
   const QByteArray kanji_euc("\xb4\xc1\xbb\xfa");
 
-  QTest::newRow("shorter than the limit") << QByteArray("UTF-8") << QByteArray(9, 'a')
-                                          << QString(9, 'a');
-  QTest::newRow("at the limit") << QByteArray("UTF-8") << QByteArray(10, 'a')
-                                << QString(10, 'a');
-  QTest::newRow("one beyond the limit") << QByteArray("UTF-8") << QByteArray(11, 'a')
-                                        << QString(10, 'a') + ellipsis;
+  QTest::newRow("shorter than the limit")
+      << QByteArray("UTF-8") << QByteArray(9, 'a') << QString(9, 'a');
+  QTest::newRow("at the limit")
+      << QByteArray("UTF-8") << QByteArray(10, 'a') << QString(10, 'a');
+  QTest::newRow("one beyond the limit")
+      << QByteArray("UTF-8") << QByteArray(11, 'a')
+      << QString(10, 'a') + ellipsis;
   QTest::newRow("utf-8, two bytes each, at the limit")
-      << QByteArray("UTF-8") << QByteArray("\xc3\xa9").repeated(10) << e_acute.repeated(10);
+      << QByteArray("UTF-8") << QByteArray("\xc3\xa9").repeated(10)
+      << e_acute.repeated(10);
   QTest::newRow("utf-8, two bytes each, beyond the limit")
       << QByteArray("UTF-8") << QByteArray("\xc3\xa9").repeated(11)
       << e_acute.repeated(10) + ellipsis;
@@ -79,8 +86,10 @@ namespace {
 
 // The start of `bytes` as ShowTextStart shows it, an ellipsis after it when
 // more follows.
-QString Shown(std::string_view bytes, const char* codeset, qsizetype max_characters) {
-  const keyseq::ui::ShownText shown = keyseq::ui::ShowTextStart(bytes, codeset, max_characters);
+QString Shown(std::string_view bytes, const char* codeset,
+              qsizetype max_characters) {
+  const keyseq::ui::ShownText shown =
+      keyseq::ui::ShowTextStart(bytes, codeset, max_characters);
   return shown.cut ? shown.text + QChar(0x2026) : shown.text;
 }
 
@@ -97,7 +106,8 @@ void LocaleTextTest::decodesTheStartOfALongText() {
   QFETCH(QByteArray, codeset);
   QFETCH(QByteArray, bytes);
   QFETCH(QString, text);
-  QCOMPARE(Shown(std::string_view(bytes.constData(), bytes.size()), codeset.constData(), 10),
+  QCOMPARE(Shown(std::string_view(bytes.constData(), bytes.size()),
+                 codeset.constData(), 10),
            text);
 }
 
@@ -106,41 +116,61 @@ void LocaleTextTest::showsAsKeyseqCliShows_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QString>("text");
   QTest::newRow("utf-8, right-to-left override")
-      << QByteArray("UTF-8") << QByteArray("1\xe2\x80\xae" "2")
+      << QByteArray("UTF-8")
+      << QByteArray(
+             "1\xe2\x80\xae"
+             "2")
       << "1" + Escapes("\\xe2\\x80\\xae") + "2";
   QTest::newRow("utf-8, zero width space")
-      << QByteArray("UTF-8") << QByteArray("4\xe2\x80\x8b" "2")
+      << QByteArray("UTF-8")
+      << QByteArray(
+             "4\xe2\x80\x8b"
+             "2")
       << "4" + Escapes("\\xe2\\x80\\x8b") + "2";
-  QTest::newRow("utf-8, byte order mark")
-      << QByteArray("UTF-8") << QByteArray("\xef\xbb\xbf" "1")
-      << Escapes("\\xef\\xbb\\xbf") + "1";
-  QTest::newRow("utf-8, tag letter") << QByteArray("UTF-8") << QByteArray("1\xf3\xa0\x81\x81")
-                                     << "1" + Escapes("\\xf3\\xa0\\x81\\x81");
+  QTest::newRow("utf-8, byte order mark") << QByteArray("UTF-8")
+                                          << QByteArray(
+                                                 "\xef\xbb\xbf"
+                                                 "1")
+                                          << Escapes("\\xef\\xbb\\xbf") + "1";
+  QTest::newRow("utf-8, tag letter")
+      << QByteArray("UTF-8") << QByteArray("1\xf3\xa0\x81\x81")
+      << "1" + Escapes("\\xf3\\xa0\\x81\\x81");
   QTest::newRow("utf-8, combining grapheme joiner")
-      << QByteArray("UTF-8") << QByteArray("1\xcd\x8f") << "1" + Escapes("\\xcd\\x8f");
-  QTest::newRow("utf-8, C1 control")
-      << QByteArray("UTF-8") << QByteArray("\xc2\x9b" "1") << Escapes("\\xc2\\x9b") + "1";
+      << QByteArray("UTF-8") << QByteArray("1\xcd\x8f")
+      << "1" + Escapes("\\xcd\\x8f");
+  QTest::newRow("utf-8, C1 control") << QByteArray("UTF-8")
+                                     << QByteArray(
+                                            "\xc2\x9b"
+                                            "1")
+                                     << Escapes("\\xc2\\x9b") + "1";
   QTest::newRow("utf-8, bad byte")
-      << QByteArray("UTF-8") << QByteArray("'\xe9'") << "'" + Escapes("\\xe9") + "'";
-  QTest::newRow("utf-8, cut character")
-      << QByteArray("UTF-8") << QByteArray("\xe2\x82" "1") << Escapes("\\xe2\\x82") + "1";
-  QTest::newRow("controls and backslash") << QByteArray("UTF-8")
-                                          << QByteArray("\t\r\n\x1b\x7f\\")
-                                          << Escapes("\\t\\r\\n\\x1b\\x7f\\\\");
+      << QByteArray("UTF-8") << QByteArray("'\xe9'")
+      << "'" + Escapes("\\xe9") + "'";
+  QTest::newRow("utf-8, cut character") << QByteArray("UTF-8")
+                                        << QByteArray(
+                                               "\xe2\x82"
+                                               "1")
+                                        << Escapes("\\xe2\\x82") + "1";
+  QTest::newRow("controls and backslash")
+      << QByteArray("UTF-8") << QByteArray("\t\r\n\x1b\x7f\\")
+      << Escapes("\\t\\r\\n\\x1b\\x7f\\\\");
   QTest::newRow("utf-8, letters of other scripts")
       << QByteArray("UTF-8") << QByteArray("\xd7\xa9\xc3\xa9\xe2\x82\xac")
       << QString::fromUtf8("\u05e9\u00e9\u20ac");
-  QTest::newRow("latin-1, C1 byte") << QByteArray("ISO-8859-1") << QByteArray("\x9b\xe9")
-                                    << Escapes("\\x9b") + QString::fromUtf8("\u00e9");
+  QTest::newRow("latin-1, C1 byte")
+      << QByteArray("ISO-8859-1") << QByteArray("\x9b\xe9")
+      << Escapes("\\x9b") + QString::fromUtf8("\u00e9");
   QTest::newRow("latin-1, soft hyphen")
-      << QByteArray("ISO-8859-1") << QByteArray("1\xad") << "1" + Escapes("\\xad");
+      << QByteArray("ISO-8859-1") << QByteArray("1\xad")
+      << "1" + Escapes("\\xad");
 }
 
 void LocaleTextTest::showsAsKeyseqCliShows() {
   QFETCH(QByteArray, codeset);
   QFETCH(QByteArray, bytes);
   QFETCH(QString, text);
-  QCOMPARE(Shown(std::string_view(bytes.constData(), bytes.size()), codeset.constData(), 200),
+  QCOMPARE(Shown(std::string_view(bytes.constData(), bytes.size()),
+                 codeset.constData(), 200),
            text);
 }
 
@@ -150,7 +180,8 @@ void LocaleTextTest::everyFormatCharacterIsConcealing() {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (QChar::category(c) != QChar::Other_Format) continue;
     QVERIFY2(keyseq::IsConcealingCharacter(c),
-             qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+             qPrintable(
+                 QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
   }
 }
 

@@ -9,7 +9,8 @@ int main(int argc, char* argv[]) {
   // Before the display connection is made, so it cannot become stderr.
   if (!keyseq::OpenClosedStandardDescriptors()) return 1;
   // --help, --version, a folder to work in; ends here when Qt need not start.
-  if (const auto status = keyseq::ui::TakeCommandLine(argc, argv)) return *status;
+  if (const auto status = keyseq::ui::TakeCommandLine(argc, argv))
+    return *status;
   keyseq::ui::LeaveSilentSessionBus();
   keyseq::ui::SetWaylandDefaults();
   int qt_argc = 1;  // the program's name: Qt takes no options of its own

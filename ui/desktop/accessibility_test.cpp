@@ -29,7 +29,8 @@ void AccessibilityTest::formIsAFrameNamedByItsTitle() {
   QCOMPARE(form->role(), QAccessible::Window);  // a frame to AT-SPI
   QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Form1"));
   for (QPushButton* button : {Form1->Button1, Form1->Button2}) {
-    QAccessibleInterface* pushed = QAccessible::queryAccessibleInterface(button);
+    QAccessibleInterface* pushed =
+        QAccessible::queryAccessibleInterface(button);
     QCOMPARE(pushed->role(), QAccessible::Button);
     QCOMPARE(pushed->text(QAccessible::Name), button->text());
     QVERIFY(pushed->actionInterface()->actionNames().contains(

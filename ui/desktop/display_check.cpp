@@ -114,7 +114,8 @@ class StderrCapture {
 std::string CauseOf(const std::string& written, int error_number,
                     const char* otherwise) {
   std::string_view line = written;
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) {
+  while (!line.empty() &&
+         std::isspace(static_cast<unsigned char>(line.front()))) {
     line.remove_prefix(1);
   }
   line = line.substr(0, line.find('\n'));
@@ -123,7 +124,8 @@ std::string CauseOf(const std::string& written, int error_number,
     line.remove_prefix(kErrorPrefix.size());
   }
   while (!line.empty() &&
-         (line.back() == '.' || std::isspace(static_cast<unsigned char>(line.back())))) {
+         (line.back() == '.' ||
+          std::isspace(static_cast<unsigned char>(line.back())))) {
     line.remove_suffix(1);
   }
   if (!line.empty()) return std::string(line);
@@ -147,9 +149,10 @@ std::optional<std::string> XServerFailure() {
   disconnect(connection);
   const std::string written = capture.Finish();
   if (error == 0) return std::nullopt;
-  const char* otherwise = error == kXcbParseError      ? "not a valid display name"
-                          : error == kXcbInvalidScreen ? "no such screen"
-                                                       : "the X server cannot be reached";
+  const char* otherwise = error == kXcbParseError ? "not a valid display name"
+                          : error == kXcbInvalidScreen
+                              ? "no such screen"
+                              : "the X server cannot be reached";
   return CauseOf(written, error_number, otherwise);
 }
 
@@ -161,7 +164,8 @@ std::optional<std::string> CompositorFailure() {
   if (std::getenv("WAYLAND_SOCKET")) return std::nullopt;
   Library wayland("libwayland-client.so.0");
   auto* connect = wayland.Find<WaylandDisplayConnect>("wl_display_connect");
-  auto* disconnect = wayland.Find<WaylandDisplayDisconnect>("wl_display_disconnect");
+  auto* disconnect =
+      wayland.Find<WaylandDisplayDisconnect>("wl_display_disconnect");
   if (!connect || !disconnect) return wayland.Failure();
   StderrCapture capture;
   errno = 0;
@@ -182,7 +186,9 @@ std::string PlatformName(std::string_view entry) {
 }
 
 bool IsX11(const std::string& name) { return name == "xcb"; }
-bool IsWayland(const std::string& name) { return name.rfind("wayland", 0) == 0; }
+bool IsWayland(const std::string& name) {
+  return name.rfind("wayland", 0) == 0;
+}
 
 }  // namespace
 
@@ -205,7 +211,8 @@ std::vector<std::string> PlatformsQtTries() {
 }
 
 bool DisplayMissing() {
-  if (!Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty()) {
+  if (!Environment("DISPLAY").empty() ||
+      !Environment("WAYLAND_DISPLAY").empty()) {
     return false;
   }
   for (const std::string& entry : PlatformsQtTries()) {
@@ -240,9 +247,11 @@ std::optional<std::string> UnreachableDisplay() {
       failures.push_back(said);
     }
   }
-  if (failures.empty()) return std::string("Cannot open display: DISPLAY is not set");
+  if (failures.empty())
+    return std::string("Cannot open display: DISPLAY is not set");
   std::string line = "Cannot open " + failures.front();
-  for (std::size_t i = 1; i < failures.size(); ++i) line += ", nor " + failures[i];
+  for (std::size_t i = 1; i < failures.size(); ++i)
+    line += ", nor " + failures[i];
   return line;
 }
 

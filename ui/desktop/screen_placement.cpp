@@ -11,8 +11,10 @@ namespace {
 
 // The square of the distance from `point` to the nearest pixel of `area`.
 qint64 SquaredDistance(const QPoint& point, const QRect& area) {
-  const qint64 dx = std::max({area.left() - point.x(), 0, point.x() - area.right()});
-  const qint64 dy = std::max({area.top() - point.y(), 0, point.y() - area.bottom()});
+  const qint64 dx =
+      std::max({area.left() - point.x(), 0, point.x() - area.right()});
+  const qint64 dy =
+      std::max({area.top() - point.y(), 0, point.y() - area.bottom()});
   return dx * dx + dy * dy;
 }
 
@@ -32,7 +34,8 @@ std::vector<ScreenArea> CurrentScreens() {
   return screens;
 }
 
-QRect PlaceOnScreen(const QRect& frame, const std::vector<ScreenArea>& screens) {
+QRect PlaceOnScreen(const QRect& frame,
+                    const std::vector<ScreenArea>& screens) {
   const ScreenArea* nearest = nullptr;
   qint64 nearest_distance = std::numeric_limits<qint64>::max();
   for (const ScreenArea& screen : screens) {
@@ -44,9 +47,10 @@ QRect PlaceOnScreen(const QRect& frame, const std::vector<ScreenArea>& screens) 
   }
   if (nearest == nullptr) return frame;
   const QRect& area = nearest->available;
-  return QRect(QPoint(Clamp(frame.x(), frame.width(), area.x(), area.width()),
-                      Clamp(frame.y(), frame.height(), area.y(), area.height())),
-               frame.size());
+  return QRect(
+      QPoint(Clamp(frame.x(), frame.width(), area.x(), area.width()),
+             Clamp(frame.y(), frame.height(), area.y(), area.height())),
+      frame.size());
 }
 
 }  // namespace keyseq::ui

@@ -27,7 +27,8 @@ void ScreenPlacementTest::placesTheFrameWhereAllOfItShows_data() {
   QTest::addColumn<std::vector<ScreenArea>>("screens");
   QTest::addColumn<QPoint>("placed");  // the frame's top-left corner
   const QRect wide(0, 0, 1024, 768);
-  QTest::newRow("fits on 1024x768") << std::vector{Screen(wide)} << QPoint(433, 539);
+  QTest::newRow("fits on 1024x768")
+      << std::vector{Screen(wide)} << QPoint(433, 539);
   QTest::newRow("below the bottom of 800x600")
       << std::vector{Screen({0, 0, 800, 600})} << QPoint(433, 476);
   QTest::newRow("corner off 640x480")
@@ -47,7 +48,8 @@ void ScreenPlacementTest::placesTheFrameWhereAllOfItShows_data() {
       << std::vector{Screen({0, 0, 1024, 500}), Screen({0, 500, 1024, 150})}
       << QPoint(433, 526);
   QTest::newRow("corner on no screen: the nearest one")
-      << std::vector{Screen({0, 0, 640, 480}), Screen({640, 0, 1024, 768}, {640, 0, 1024, 700})}
+      << std::vector{Screen({0, 0, 640, 480}),
+                     Screen({640, 0, 1024, 768}, {640, 0, 1024, 700})}
       << QPoint(433, 356);
   QTest::newRow("no screens") << std::vector<ScreenArea>{} << QPoint(433, 539);
 }

@@ -29,7 +29,8 @@ std::optional<QDBusConnection> SessionBusIfKnown() {
   // (autolaunch); the bar is not worth that.
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))) {
+    if (runtime.isEmpty() ||
+        !QFileInfo::exists(runtime + QStringLiteral("/bus"))) {
       return std::nullopt;
     }
   }
@@ -59,8 +60,8 @@ void TaskbarProgress::End(int files_written, int file_count) {
 
 void TaskbarProgress::Send(double progress, bool visible) {
   if (!bus_ || !bus_->isConnected()) return;
-  QDBusMessage update =
-      QDBusMessage::createSignal(kObjectPath, kInterface, QStringLiteral("Update"));
+  QDBusMessage update = QDBusMessage::createSignal(kObjectPath, kInterface,
+                                                   QStringLiteral("Update"));
   QVariantMap properties;
   properties.insert(QStringLiteral("progress"), progress);
   properties.insert(QStringLiteral("progress-visible"), visible);

@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
-#include <QtGlobal>
 #include <QTest>
+#include <QtGlobal>
 #include <optional>
 
 #include "tests/ui/ui_test_main.h"
@@ -33,7 +33,8 @@ class PrivateBus {
 
   // False when no daemon could be started.
   bool Start() {
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    daemon_.start("dbus-daemon",
+                  {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(10000)) return false;
     if (!daemon_.waitForReadyRead(10000)) return false;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -43,7 +44,8 @@ class PrivateBus {
   // Connects the sender and the listener: true when the listener hears
   // what is sent from then on.
   bool Listen() {
-    QDBusConnection receiver = QDBusConnection::connectToBus(address_, kReceiver);
+    QDBusConnection receiver =
+        QDBusConnection::connectToBus(address_, kReceiver);
     if (!Sender().isConnected() ||
         !receiver.connect(QString(), keyseq::ui::TaskbarProgress::kObjectPath,
                           keyseq::ui::TaskbarProgress::kInterface, "Update",
@@ -143,7 +145,8 @@ void TaskbarProgressTest::taskbarProgressClimbsAndHides() {
   QCOMPARE(updates.front().progress, 0.0);
   QCOMPARE(updates.back().progress, final_progress);
   for (std::size_t i = 0; i < updates.size(); ++i) {
-    QCOMPARE(updates[i].app_uri, QStringLiteral("application://keyseq.desktop"));
+    QCOMPARE(updates[i].app_uri,
+             QStringLiteral("application://keyseq.desktop"));
     QCOMPARE(updates[i].visible, i + 1 < updates.size());
     if (i > 0) QVERIFY(updates[i].progress >= updates[i - 1].progress);
   }
@@ -185,8 +188,9 @@ void TaskbarProgressTest::taskbarWithoutSessionBusDoesNothing() {
     QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
   }
 
-  keyseq::ui::TaskbarProgress marker(
-      [] { return std::optional<QDBusConnection>(QDBusConnection::sessionBus()); });
+  keyseq::ui::TaskbarProgress marker([] {
+    return std::optional<QDBusConnection>(QDBusConnection::sessionBus());
+  });
   marker.Begin();
   marker.End(1, 4);
   QTRY_VERIFY_WITH_TIMEOUT(!updates.empty() && updates.back().progress == 0.25,

@@ -2,12 +2,13 @@
 
 #include <QString>
 
-#include "ui/events/event_servicing.h"
 #include "ui/desktop/xlib_sync.h"
+#include "ui/events/event_servicing.h"
 
 namespace keyseq::ui {
 
-TitlePacer::TitlePacer(std::chrono::nanoseconds interval) : interval_(interval) {
+TitlePacer::TitlePacer(std::chrono::nanoseconds interval)
+    : interval_(interval) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &TitlePacer::ShowWaitingTitle);
@@ -26,7 +27,8 @@ void TitlePacer::SetWindowTitle(QWidget& window, std::string_view title) {
   if (since >= interval_) {
     ShowWaitingTitle();
   } else {
-    timer_.start(std::chrono::ceil<std::chrono::milliseconds>(interval_ - since));
+    timer_.start(
+        std::chrono::ceil<std::chrono::milliseconds>(interval_ - since));
     EventServicing::Invalidate();
   }
 }

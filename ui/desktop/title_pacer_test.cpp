@@ -35,7 +35,8 @@ void TitlePacerTest::titleReachesWindowAtDisplayPace() {
   const auto click_start = [&host] { App().Dispatch([&host] { host.Run(); }); };
   WriteFile("KEY.TXT", IdentityKey());
   constexpr int kFailingFile = 20000;
-  if (ending == QLatin1String("error")) QVERIFY(QDir().mkdir(FileName(kFailingFile)));
+  if (ending == QLatin1String("error"))
+    QVERIFY(QDir().mkdir(FileName(kFailingFile)));
   QTimer stop_timer;
   if (ending == QLatin1String("stop")) {
     stop_timer.setSingleShot(true);
@@ -53,10 +54,9 @@ void TitlePacerTest::titleReachesWindowAtDisplayPace() {
   clock.start();
   OnTitle([&changes, &clock](const QString& title) {
     const int n = title.toInt();
-    changes.push_back(
-        {clock.nsecsElapsed(), title,
-         !QFileInfo(FileName(n)).isFile() &&
-             (n == 0 || QFileInfo(FileName(n - 1)).isFile())});
+    changes.push_back({clock.nsecsElapsed(), title,
+                       !QFileInfo(FileName(n)).isFile() &&
+                           (n == 0 || QFileInfo(FileName(n - 1)).isFile())});
   });
 
   if (ending == QLatin1String("stop")) {
@@ -69,8 +69,8 @@ void TitlePacerTest::titleReachesWindowAtDisplayPace() {
   }
 
   QVERIFY(changes.size() >= 2);
-  const auto interval_ns = std::chrono::nanoseconds(
-      keyseq::ui::TitlePacer::kTitleInterval).count();
+  const auto interval_ns =
+      std::chrono::nanoseconds(keyseq::ui::TitlePacer::kTitleInterval).count();
   for (std::size_t i = 0; i + 1 < changes.size(); ++i) {
     QVERIFY2(changes[i].being_built, qPrintable(changes[i].title));
     if (i > 0) {

@@ -150,7 +150,8 @@ class CrossThreadPostingHost final : public keyseq::RunHost {
 // Another thread's post (as the X reader thread's, or STOP's click from
 // the window system) made between two servicings is dispatched at the
 // second, not when a helper thread notices it.
-void EventServicingTest::eventPostedFromAnotherThreadIsDispatchedAtTheNextLine() {
+void EventServicingTest::
+    eventPostedFromAnotherThreadIsDispatchedAtTheNextLine() {
   WriteFile("KEY.TXT", IdentityKey());
   CrossThreadPostingHost host(1000, 1199);
   keyseq::GenerationRun(host, KeyTable, StopRequested);

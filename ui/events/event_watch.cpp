@@ -207,10 +207,11 @@ struct EventWatch::Watcher {
       if (armed && has_deadline_now) {
         const auto left = deadline_now - Clock::now();
         // Rounded up, so that the timer is due when poll() returns.
-        timeout_ms = left <= Clock::duration::zero()
-                         ? 0
-                         : int(std::chrono::ceil<std::chrono::milliseconds>(left)
-                                   .count());
+        timeout_ms =
+            left <= Clock::duration::zero()
+                ? 0
+                : int(std::chrono::ceil<std::chrono::milliseconds>(left)
+                          .count());
       }
       const int ready = ::poll(polled.data(), count, timeout_ms);
       if (ready < 0 && errno == EINTR) continue;

@@ -35,9 +35,9 @@
 #include <thread>
 
 #include "tests/support/key_texts.h"
+#include "tests/ui/post_stress.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
-#include "tests/ui/post_stress.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KEYSEQ_SANITIZED 1
@@ -123,8 +123,9 @@ int main(int argc, char* argv[]) {
   const std::string fault = argv[1];
   if (fault == "thread-creation") {
 #if defined(__SANITIZE_THREAD__)
-    std::printf("SKIP: ThreadSanitizer needs the memory layout that a huge "
-                "stack limit moves\n");
+    std::printf(
+        "SKIP: ThreadSanitizer needs the memory layout that a huge "
+        "stack limit moves\n");
     return 77;
 #endif
     rlimit stack{};
@@ -255,7 +256,6 @@ int main(int argc, char* argv[]) {
          " times, not once; it said:\n" + text);
   }
   Say("PASS: " + fault + ": " + line + " (" + std::to_string(last + 1) +
-      " files exact, " + std::to_string(result.posted) +
-      " posts none late)");
+      " files exact, " + std::to_string(result.posted) + " posts none late)");
   return 0;
 }

@@ -5,11 +5,11 @@
 #include <QTest>
 
 #include "tests/support/key_texts.h"
+#include "tests/ui/post_stress.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/events/event_watch.h"
-#include "tests/ui/post_stress.h"
 
 namespace {
 
@@ -24,9 +24,8 @@ QByteArray Describe(const keyseq::ui::testing::PostStressResult& result) {
          QByteArray::number(qulonglong(result.posted)) +
          " posts late, the worst by " +
          QByteArray::number(result.worst_servicings_late) + " servicings; " +
-         QByteArray::number(qulonglong(result.dispatched)) +
-         " dispatched in " + QByteArray::number(result.servicings) +
-         " servicings";
+         QByteArray::number(qulonglong(result.dispatched)) + " dispatched in " +
+         QByteArray::number(result.servicings) + " servicings";
 }
 
 }  // namespace
