@@ -4,8 +4,10 @@
 #   scripts/dev.sh check  the everyday loop: configures and builds build/,
 #                         then runs the unit tests (ctest -L unit); any
 #                         further arguments go to ctest (-R NAME, -j N)
-#   scripts/dev.sh test   runs every test: the unit, window and end-to-end
-#                         tests, the same under AddressSanitizer and
+#   scripts/dev.sh test   checks the format of the C and C++ files, then
+#                         runs every test: the unit, window and end-to-end
+#                         tests, the Windows tests under Wine, the same
+#                         under AddressSanitizer and
 #                         UndefinedBehaviorSanitizer, the fuzz corpus, and
 #                         the Debian package's checks
 #   scripts/dev.sh package  writes the Debian package dist/keyseq_VERSION_ARCH.deb,
@@ -146,6 +148,7 @@ case "${1:-}" in
   test)
     install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" \
       "${windows_packages[@]}"
+    "$root/scripts/check_format.sh"
     configure_and_build
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
     # The Windows build's tests under Wine, beside the Linux build's.
