@@ -60,6 +60,8 @@ fail_if_exited() {
   local status=0
   wait "$keyseq_pid" || status=$?
   keyseq_pid=""
+  echo "keyseq.exe's output:" >&2
+  cat "$scratch/keyseq.log" >&2
   fail "keyseq.exe exited with status $status $1"
 }
 
