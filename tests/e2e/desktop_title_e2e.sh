@@ -29,7 +29,7 @@ case $desktop in
   kwin_wayland) skip_without Xvfb kwin_wayland ;;
   *) skip_without Xvfb "$desktop" ;;
 esac
-fail_without openbox xdotool xwininfo xprop import convert tesseract
+fail_without openbox dbus-daemon xdotool xwininfo xprop import convert tesseract
 
 # Where the number is read: the title bar, or the strip inside the window.
 place=bar

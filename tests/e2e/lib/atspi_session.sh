@@ -2,7 +2,7 @@
 # screen reader does: a private session bus with the accessibility bus on
 # it, accessibility switched on there (org.a11y.Status IsEnabled, which is
 # what a screen reader sets). Torn down when the calling script calls
-# stop_atspi_session. Needs wait_for (x_session.sh).
+# stop_atspi_session. Needs wait_for and start_session_bus (x_session.sh).
 
 atspi_session_pids=()
 
@@ -41,17 +41,7 @@ atspi_enabled() {
 # DBUS_SESSION_BUS_ADDRESS.
 start_atspi_session() {
   local folder=$1
-  : >"$folder/bus-address"
-  dbus-daemon --session --nofork --nopidfile --print-address=3 \
-    3>"$folder/bus-address" >"$folder/dbus.log" 2>&1 &
-  atspi_session_pids+=($!)
-  if ! wait_for 30 test -s "$folder/bus-address"; then
-    echo "the session bus did not start:" >&2
-    cat "$folder/dbus.log" >&2
-    return 1
-  fi
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus-address")
-  export DBUS_SESSION_BUS_ADDRESS
+  start_session_bus "$folder" atspi_session_pids || return 1
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$folder/atspi.log" 2>&1 &
   atspi_session_pids+=($!)
   if ! wait_for 30 dbus-send --session --print-reply --dest=org.a11y.Bus \

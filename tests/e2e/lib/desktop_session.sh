@@ -15,6 +15,7 @@ screen_y=0
 # Xvfb, with XWayland, DISPLAY and WAYLAND_DISPLAY naming its X server and
 # its compositor as a GNOME session's do. Compositing managers of X stay
 # off, so that a screenshot of the root window shows what is drawn.
+# Each desktop gets a session bus of its own, as a desktop session has.
 # Returns 1 when either does not start; `folder` receives the logs.
 start_desktop() {
   local folder=$1 desktop=$2
@@ -26,6 +27,7 @@ start_desktop() {
   unset 'x_session_pids[-1]'
   wait_for 30 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     xprop -root -remove _NET_SUPPORTING_WM_CHECK
+  start_session_bus "$folder" || return 1
   [[ $desktop == mutter_wayland ]] && { start_nested_mutter "$folder"; return; }
   [[ $desktop == kwin_wayland ]] && { start_nested_kwin "$folder"; return; }
   local command

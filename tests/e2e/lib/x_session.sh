@@ -49,6 +49,28 @@ wait_for() {
 
 x_session_pids=()
 
+# Starts a private session bus, as a desktop session has one, and exports
+# DBUS_SESSION_BUS_ADDRESS; its pid is appended to the array named by
+# `pids` (x_session_pids unless given). `folder` receives its log.
+# Without one, a program that needs the bus (mutter's Wayland session,
+# xfwm4's settings) would look for one through X11 autolaunch, which a
+# fresh machine does not have.
+start_session_bus() {
+  local folder=$1
+  local -n pids=${2:-x_session_pids}
+  : >"$folder/bus-address"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$folder/bus-address" >"$folder/dbus.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 30 test -s "$folder/bus-address"; then
+    echo "the session bus did not start:" >&2
+    cat "$folder/dbus.log" >&2
+    return 1
+  fi
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
 stop_x_session() {
   local pid
   for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
