@@ -5,10 +5,11 @@
 # shows 32767 and the last file is whole (its size that of the headless
 # run's). The window's peak RSS (VmHWM) is read just before it is closed.
 # The desktops are started as the title bar's end-to-end test starts them
-# (tests/e2e/lib/desktop_session.sh), once for all rounds of a desktop;
-# "headless" is Xvfb with openbox, the reference. On kwin_wayland the window
-# is found by the word START on the screenshot and the end by the files
-# alone, as X's tools cannot read a Wayland window's title.
+# (tests/e2e/lib/desktop_session.sh), each with a session bus of its own,
+# once for all rounds of a desktop; "headless" is Xvfb with openbox and a
+# session bus, the reference. On kwin_wayland the window is found by the
+# word START on the screenshot and the end by the files alone, as X's tools
+# cannot read a Wayland window's title.
 #
 # Usage: bench/desktop_bench.sh [BUILD] [ROUNDS] [DESKTOP...]
 #   (default BUILD: build, ROUNDS: 5, desktops: headless xfwm4 kwin_x11
@@ -134,26 +135,16 @@ bench_desktop() (
   local desktop=$1 r headless=() window=() rss=() cli_rss=()
   logs=$(mktemp -d)
   app_pid=""
-  bus_pid=""
   finish() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
     stop_x_session
-    [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null
     rm -rf "$logs" "$folder"
   }
   trap finish EXIT
   use_runtime_folder "$logs"
-  # A session bus of its own, as a desktop session has (xfwm4's settings
-  # and mutter's Wayland session will not start without one).
-  : >"$logs/bus-address"
-  dbus-daemon --session --nofork --nopidfile --print-address=3 \
-    3>"$logs/bus-address" >"$logs/dbus.log" 2>&1 &
-  bus_pid=$!
-  wait_for 30 test -s "$logs/bus-address" || { echo "no session bus" >&2; exit 1; }
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$logs/bus-address")
-  export DBUS_SESSION_BUS_ADDRESS
   if [[ $desktop == headless ]]; then
-    start_x_session "$logs" || exit 1
+    # With a session bus, as start_desktop gives each desktop.
+    start_x_session "$logs" && start_session_bus "$logs" || exit 1
   else
     start_desktop "$logs" "$desktop" || exit 1
   fi
