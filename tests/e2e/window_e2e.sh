@@ -17,7 +17,7 @@ here=$(dirname "$(realpath "$0")")
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 skip_without Xvfb
-fail_without openbox xdotool xwininfo xprop
+fail_without openbox xdotool wmctrl xwininfo xprop
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-e2e-XXXXXX")
 use_runtime_folder "$work"
@@ -123,20 +123,13 @@ expect_exit() {
   ((status == 0)) || fail "keyseq exited with status $status $what"
 }
 
-# Closes window `id` from the keyboard (Alt+F4, the window manager's
-# close), which sends it the window system's close request. The window
-# manager closes the active window, so the key waits until it is that.
+# Closes window `id` as its close box does: asks the window manager
+# (_NET_CLOSE_WINDOW), which sends the window the window system's close
+# request (WM_DELETE_WINDOW). Alt+F4 would do the same, but only for the
+# window the window manager counts as focused, which a slow client (the
+# sanitizer build) may not yet have taken, and then the key is lost.
 close_window() {
-  local id=$1 deadline=$((SECONDS + 60))
-  while ((SECONDS < deadline)); do
-    timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1
-    if [[ $(xdotool getactivewindow 2>/dev/null) == "$id" ]]; then
-      xdotool key --clearmodifiers alt+F4
-      return 0
-    fi
-    sleep 0.2
-  done
-  fail "window $id did not become active, so it could not be closed"
+  wmctrl -i -c "$1" || fail "the window manager was not asked to close window $1"
 }
 
 # Waits (polling as fast as it can, a run is short) until window `id`'s
