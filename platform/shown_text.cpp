@@ -39,8 +39,12 @@ bool IsShownAsItIs(wchar_t c) {
   // The wide characters of glibc are Unicode code points in every locale;
   // those of Windows are UTF-16 units, which hold every character an 8-bit
   // code page has.
-  return c != L'\\' && std::iswprint(static_cast<wint_t>(c)) &&
-         !IsConcealingCharacter(static_cast<char32_t>(c));
+  return IsShownAsItIs(static_cast<char32_t>(c),
+                       std::iswprint(static_cast<wint_t>(c)) != 0);
+}
+
+bool IsShownAsItIs(char32_t c, bool printed) {
+  return printed && c != U'\\' && !IsConcealingCharacter(c);
 }
 
 std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
@@ -85,6 +89,52 @@ std::size_t EscapeByte(unsigned char byte, char* out) {
       return 4;
     }
   }
+}
+
+ShownLine ShowLineStart(
+    std::string_view bytes, std::size_t max_characters,
+    const std::function<DecodedCharacter(std::string_view)>& next) {
+  ShownLine shown;
+  std::size_t at = 0;
+  bool in_escapes = false;  // within a run of escapes, in its isolate
+  for (std::size_t count = 0; count < max_characters && at < bytes.size();
+       ++count) {
+    DecodedCharacter character = next(bytes.substr(at));
+    character.length =
+        std::clamp<std::size_t>(character.length, 1, bytes.size() - at);
+    if (character.shown == in_escapes) {
+      shown.text += in_escapes ? kPopDirectionalIsolate : kLeftToRightIsolate;
+      in_escapes = !in_escapes;
+    }
+    if (!character.shown) {
+      char escape[kMaxEscapeSize];
+      for (std::size_t i = at; i < at + character.length; ++i) {
+        const std::size_t size =
+            EscapeByte(static_cast<unsigned char>(bytes[i]), escape);
+        shown.text.append(escape, escape + size);
+      }
+    } else if (character.character < 0x10000) {
+      shown.text += static_cast<char16_t>(character.character);
+    } else {
+      const char32_t offset = character.character - 0x10000;
+      shown.text += static_cast<char16_t>(0xD800 + (offset >> 10));
+      shown.text += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+    }
+    at += character.length;
+  }
+  if (in_escapes) shown.text += kPopDirectionalIsolate;
+  shown.cut = at < bytes.size();
+  return shown;
+}
+
+std::u16string IsolatedLine(const ShownLine& line) {
+  std::u16string text;
+  text.reserve(line.text.size() + 3);
+  text += kFirstStrongIsolate;
+  text += line.text;
+  text += kPopDirectionalIsolate;
+  if (line.cut) text += u'\u2026';
+  return text;
 }
 
 }  // namespace keyseq

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cwchar>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace keyseq {
@@ -29,6 +31,13 @@ bool IsConcealingCharacter(char32_t c);
 /// are not printed in any locale.
 bool IsShownAsItIs(wchar_t c);
 
+/// Whether the character `c`, of which the system says whether it is
+/// printed (`printed`), goes to a screen as it is: printed, not concealing
+/// (see IsConcealingCharacter), not the backslash. IsShownAsItIs(c) asks
+/// the C library; the Win32 window asks the system's own character types,
+/// which unlike the C library of Windows call no control printed.
+bool IsShownAsItIs(char32_t c, bool printed);
+
 /// The first character of `text` (not empty) as the calling thread's locale
 /// (LC_CTYPE) decodes it, continuing from `state`: returns its length in
 /// bytes and sets `shown` to whether it goes as it is. Not shown as they are:
@@ -46,6 +55,49 @@ inline constexpr std::size_t kMaxEscapeSize = 4;
 /// returns its length: tab, LF and CR as \t, \n and \r, the backslash as
 /// two, any other byte as \xHH (two lowercase hex digits, so ESC is \x1b).
 std::size_t EscapeByte(unsigned char byte, char* out);
+
+/// One character at the start of a text, as a window's decoder reads it.
+struct DecodedCharacter {
+  /// The bytes it takes: at least one, and one for a byte that does not
+  /// decode.
+  std::size_t length = 1;
+  /// Whether it goes as it is; if not, its bytes go as escapes.
+  bool shown = false;
+  /// The character, where it goes as it is.
+  char32_t character = 0;
+};
+
+/// The start of a text that keyseq did not write (a key line) as a window
+/// shows it, in UTF-16, and whether more follows.
+struct ShownLine {
+  std::u16string text;
+  bool cut = false;
+};
+
+/// The start of `bytes`, at most `max_characters` characters, each read by
+/// `next` from the start of the bytes left (never empty): a character it
+/// finds shown as it is goes as it is, any other as the escapes of its
+/// bytes (EscapeByte). Each run of escapes stands between U+2066 and U+2069,
+/// a left-to-right isolate, so that it reads as written in a line of either
+/// direction; beside these the text holds no character that `next` did not
+/// find shown as it is. `cut` tells that bytes follow the characters shown.
+/// Only the bytes those characters take are read, so the cost does not grow
+/// with the length of `bytes`.
+ShownLine ShowLineStart(
+    std::string_view bytes, std::size_t max_characters,
+    const std::function<DecodedCharacter(std::string_view)>& next);
+
+/// `line` as it stands among keyseq's own words: between U+2068 and U+2069,
+/// a first strong isolate, so that it takes a direction of its own, from its
+/// first letter, and moves none of the words around it (it holds no
+/// directional control that could end the isolate early), and an ellipsis
+/// after that where it was cut.
+std::u16string IsolatedLine(const ShownLine& line);
+
+/// The isolates ShowLineStart and IsolatedLine put in.
+inline constexpr char16_t kLeftToRightIsolate = 0x2066;
+inline constexpr char16_t kFirstStrongIsolate = 0x2068;
+inline constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
 }  // namespace keyseq
 

@@ -37,6 +37,9 @@ std::string Utf8FromWide(std::wstring_view text) {
   return Narrow(CP_UTF8, text);
 }
 std::wstring WideFromAnsi(std::string_view text) { return Widen(CP_ACP, text); }
+std::wstring WideFromCodePage(unsigned code_page, std::string_view text) {
+  return Widen(code_page, text);
+}
 std::string AnsiFromWide(std::wstring_view text) {
   return Narrow(CP_ACP, text);
 }

@@ -18,6 +18,9 @@ std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
 /// `text` in the ANSI code page, widened.
 std::wstring WideFromAnsi(std::string_view text);
+/// `text` in the code page `code_page` (a Windows code page number, such
+/// as CP_ACP or CP_UTF8), widened.
+std::wstring WideFromCodePage(unsigned code_page, std::string_view text);
 /// `text` in the ANSI code page.
 std::string AnsiFromWide(std::wstring_view text);
 

@@ -1,39 +1,152 @@
 #include "win/error_box.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "platform/exceptions.h"
+#include "platform/shown_text.h"
 #include "platform/text_win.h"
 
 namespace keyseq::win {
 
-std::wstring ErrorBoxText(const std::exception& error) {
+namespace {
+
+// The most bytes one character takes in a Windows code page (UTF-8 and
+// GB 18030 take four).
+constexpr std::size_t kMaxCharacterBytes = 4;
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether the system prints `c`: a character it knows that is no control.
+// (The C library of Windows calls the tab printed.)
+bool IsPrinted(wchar_t c) {
+  WORD type = 0;
+  return ::GetStringTypeW(CT_CTYPE1, &c, 1, &type) &&
+         (type & C1_DEFINED) != 0 && (type & C1_CNTRL) == 0;
+}
+
+// The first character of `text` (not empty) in `code_page`: the shortest
+// run of bytes from its start that converts, refusing invalid bytes, to one
+// character, a lead byte of a double-byte code page taking its trail byte
+// with it. A byte that starts no such run is a character of one byte that
+// does not decode.
+DecodedCharacter NextCharacter(std::string_view text, UINT code_page) {
+  DecodedCharacter character;
+  const std::size_t first =
+      ::IsDBCSLeadByteEx(code_page, static_cast<BYTE>(text[0])) ? 2 : 1;
+  for (std::size_t length = first;
+       length <= kMaxCharacterBytes && length <= text.size(); ++length) {
+    wchar_t wide[2];
+    const int size =
+        ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(),
+                              static_cast<int>(length), wide, 2);
+    if (size == 0 && ::GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+      continue;  // the start of a longer character, or no character at all
+    }
+    if (size == 1 && !IsHighSurrogate(wide[0]) && !IsLowSurrogate(wide[0])) {
+      character.character = wide[0];
+      character.shown = IsShownAsItIs(character.character, IsPrinted(wide[0]));
+    } else if (size == 2 && IsHighSurrogate(wide[0]) &&
+               IsLowSurrogate(wide[1])) {
+      // The system's character types classify one UTF-16 unit: a
+      // character beyond them is taken as printed (a glyph, or the box of
+      // one the font lacks), unless it is concealing.
+      character.character = 0x10000 + ((char32_t(wide[0]) - 0xD800) << 10) +
+                            (char32_t(wide[1]) - 0xDC00);
+      character.shown = IsShownAsItIs(character.character, true);
+    } else {
+      break;  // more than one character: the first byte is none
+    }
+    character.length = length;
+    return character;
+  }
+  return character;
+}
+
+}  // namespace
+
+std::wstring ErrorBoxText(const std::exception& error, UINT code_page) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
     return L"Out of memory.";
   }
   const std::string_view message = error.what();
   const auto* convert = dynamic_cast<const ConvertError*>(&error);
-  if (convert == nullptr) return WideFromAnsi(WithFullStop(message));
-  // The key line, decoded on its own so that a long one is cut in whole
+  if (convert == nullptr) {
+    return WideFromCodePage(code_page, WithFullStop(message));
+  }
+  // The key line, shown on its own so that a long one is cut in whole
   // characters, between the message's own words.
   const std::string_view line = convert->text();
   const std::size_t start =
       static_cast<std::size_t>(line.data() - message.data());
-  std::wstring shown = WideFromAnsi(line.substr(0, kShownLineCharacters * 2));
-  if (shown.size() > kShownLineCharacters) {
-    shown.resize(kShownLineCharacters);
-    shown += L"\u2026";
-  }
-  return WideFromAnsi(message.substr(0, start)) + shown +
-         WideFromAnsi(WithFullStop(message.substr(start + line.size())));
+  const std::u16string shown = IsolatedLine(ShowLineStart(
+      line, kShownLineCharacters, [code_page](std::string_view left) {
+        return NextCharacter(left, code_page);
+      }));
+  return WideFromCodePage(code_page, message.substr(0, start)) +
+         std::wstring(shown.begin(), shown.end()) +
+         WideFromCodePage(code_page,
+                          WithFullStop(message.substr(start + line.size())));
 }
+
+namespace {
+
+bool OpensIsolate(wchar_t c) { return c >= 0x2066 && c <= 0x2068; }
+
+// `text` with each isolate that is open at a line break closed before the
+// break and opened again after it, in the same order.
+std::wstring IsolatesKeptAcrossBreaks(std::wstring_view text) {
+  std::wstring kept;
+  std::wstring open;  // the openers of the isolates open here, outermost first
+  for (const wchar_t c : text) {
+    if (c == L'\n' && !open.empty()) {
+      kept.append(open.size(), kPopDirectionalIsolate);
+      kept += L'\n';
+      kept += open;
+      continue;
+    }
+    kept += c;
+    if (OpensIsolate(c)) {
+      open += c;
+    } else if (c == kPopDirectionalIsolate && !open.empty()) {
+      open.pop_back();
+    }
+  }
+  return kept;
+}
+
+// The length of the piece of `text` that starts at `i` and that a break
+// must not split: a surrogate pair, an escape (`in_escapes`: within a run
+// of a key line's escapes) with the isolate that opens its run, if any, or
+// one unit.
+std::size_t UnbrokenLength(std::wstring_view text, std::size_t i,
+                           bool in_escapes) {
+  if (IsHighSurrogate(text[i]) && i + 1 < text.size() &&
+      IsLowSurrogate(text[i + 1])) {
+    return 2;
+  }
+  if (text[i] == kLeftToRightIsolate && i + 1 < text.size()) {
+    return 1 + UnbrokenLength(text, i + 1, true);  // its first escape with it
+  }
+  if (in_escapes && text[i] == L'\\') {
+    const std::size_t length =
+        i + 1 < text.size() && text[i + 1] == L'x' ? kMaxEscapeSize : 2;
+    return std::min(length, text.size() - i);
+  }
+  return 1;
+}
+
+}  // namespace
 
 std::wstring WrappedText(std::wstring_view text, int width,
                          const std::function<int(std::wstring_view)>& measure) {
   std::wstring wrapped;
   std::size_t line_start = 0;  // in `wrapped`
   std::size_t last_blank = std::wstring::npos;
+  bool in_escapes = false;  // within a run of escapes
   const auto line = [&] {
     return std::wstring_view(wrapped).substr(line_start);
   };
@@ -47,11 +160,10 @@ std::wstring WrappedText(std::wstring_view text, int width,
       break_at(wrapped.size());
       continue;
     }
-    // A surrogate pair is one character: measured and placed together.
-    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF &&
-                      i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] <= 0xDFFF;
-    const std::size_t length = pair ? 2 : 1;
+    // A surrogate pair or an escape is measured and placed as one.
+    if (text[i] == kLeftToRightIsolate) in_escapes = true;
+    if (text[i] == kPopDirectionalIsolate) in_escapes = false;
+    const std::size_t length = UnbrokenLength(text, i, in_escapes);
     wrapped += text.substr(i, length);
     i += length - 1;
     const bool blank = wrapped.back() == L' ';
@@ -72,7 +184,7 @@ std::wstring WrappedText(std::wstring_view text, int width,
     }
     if (blank && wrapped.back() == L' ') last_blank = wrapped.size() - 1;
   }
-  return wrapped;
+  return IsolatesKeptAcrossBreaks(wrapped);
 }
 
 void ShowErrorBox(HWND owner, const std::wstring& caption,

@@ -11,10 +11,19 @@
 namespace keyseq::win {
 
 /// The text the error box shows for `error`: its message with the full
-/// stop that WithFullStop adds, decoded from the ANSI code page. Of a key
-/// line longer than kShownLineCharacters the box shows the start and an
-/// ellipsis, so it still fits on a screen.
-std::wstring ErrorBoxText(const std::exception& error);
+/// stop that WithFullStop adds, decoded from `code_page` (the ANSI code
+/// page; another only for the tests). A key line in it is shown as
+/// keyseq-cli and the Linux window show one (keyseq::ShowLineStart):
+/// decoded character by character, each character that the screen would
+/// not show as itself or that would hide, reorder or imitate the text
+/// around it (controls, the backslash, Unicode's format characters, U+034F)
+/// and each byte that does not decode go as the escapes of their bytes,
+/// each run of them in a left-to-right isolate; the whole line stands in a
+/// first strong isolate (U+2068 to U+2069), so that nothing in it moves
+/// the message's own words. Of a key line longer than kShownLineCharacters
+/// characters the box shows the start and an ellipsis, so it still fits on
+/// a screen.
+std::wstring ErrorBoxText(const std::exception& error, UINT code_page = CP_ACP);
 
 /// How much of a key line the box shows.
 inline constexpr std::size_t kShownLineCharacters = 200;
@@ -22,8 +31,12 @@ inline constexpr std::size_t kShownLineCharacters = 200;
 /// `text` with line breaks put in so that no line is wider than `width` as
 /// `measure` measures a run of text: a blank where a line would run past
 /// becomes the break, and a word wider than `width` on its own is broken
-/// between two of its characters (never inside a surrogate pair). Breaks
-/// already in `text` stay. A line always keeps its first character.
+/// between two of its characters (never inside a surrogate pair, nor inside
+/// an escape of a key line: a backslash and what follows it, \xHH or one
+/// character, within a left-to-right isolate). Breaks already in `text`
+/// stay. A line always keeps its first character. An isolate still open
+/// at a break is closed before it and opened again after it, so that each
+/// line, which the system lays out on its own, keeps the key line apart.
 std::wstring WrappedText(std::wstring_view text, int width,
                          const std::function<int(std::wstring_view)>& measure);
 

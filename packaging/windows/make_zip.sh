@@ -38,7 +38,9 @@ sed 's/$/\r/' "$license" >"$stage/$folder_name/LICENSE.txt"
 sed 's/$/\r/' "$readme" >"$stage/$folder_name/README.txt"
 chmod 755 "$stage/$folder_name" "$stage/$folder_name"/*.exe
 chmod 644 "$stage/$folder_name"/*.txt
-touch -d "@$epoch" "$stage/$folder_name" "$stage/$folder_name"/*
+# A zip holds times in steps of two seconds, and zip rounds an odd second
+# up: the even second at or before the commit's is the one it keeps.
+touch -d "@$((epoch - epoch % 2))" "$stage/$folder_name" "$stage/$folder_name"/*
 mkdir -p "$(dirname "$zip")"
 rm -f "$zip" "$zip.tmp"
 # The zip's times are local times: UTC, so the date is the commit's

@@ -49,6 +49,34 @@ fail() {
 screen_width=1024 screen_height=768
 start_x_session "$scratch" "${screen_width}x$screen_height"
 
+# Every wait below ends at its event, and at once, failing, when keyseq.exe
+# has exited first; this bound only ends a wait that nothing else would
+# (CTest's TIMEOUT for a case is 900 s).
+wait_bound=600
+
+# Fails at once when keyseq.exe has exited, with its status and `when`.
+fail_if_exited() {
+  [ -n "$keyseq_pid" ] && ! kill -0 "$keyseq_pid" 2>/dev/null || return 0
+  local status=0
+  wait "$keyseq_pid" || status=$?
+  keyseq_pid=""
+  echo "keyseq.exe's output:" >&2
+  cat "$scratch/keyseq.log" >&2
+  fail "keyseq.exe exited with status $status $1"
+}
+
+# Polls until `condition...` holds; fails when keyseq.exe exits first,
+# saying it did so before `what`, or at the bound.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + wait_bound))
+  shift
+  until "$@"; do
+    fail_if_exited "before $what"
+    ((SECONDS < deadline)) || fail "no $what within $wait_bound s"
+    sleep 0.2
+  done
+}
+
 # Starts keyseq.exe in `folder`; sets keyseq_pid.
 start_keyseq() {
   local folder=$1
@@ -57,46 +85,48 @@ start_keyseq() {
   keyseq_pid=$!
 }
 
-# The id of the visible X window named exactly `name`, within `seconds`.
+# Whether a visible X window is named exactly `name`; sets found to its id.
+visible_window() {
+  found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+  [ -n "$found" ]
+}
+no_visible_window() { ! visible_window "$1"; }
+
+# Waits for a visible X window named exactly `name`; sets window to its id.
 window_named() {
-  local name=$1 seconds=$2 id=""
-  local deadline=$((SECONDS + seconds))
-  while ((SECONDS < deadline)); do
-    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  echo "$id"
+  wait_until "window named $1" visible_window "$1"
+  window=$found
 }
 
 title_of() { xdotool getwindowname "$1" 2>/dev/null || true; }
 
+title_at_least() {
+  local title
+  title=$(title_of "$1")
+  [[ $title =~ ^[0-9]+$ ]] && ((title >= $2))
+}
+
 # Waits until the title of `id` is a number of at least `least`.
 wait_for_title_at_least() {
-  local id=$1 least=$2 seconds=$3 title
-  local deadline=$((SECONDS + seconds))
-  while ((SECONDS < deadline)); do
-    title=$(title_of "$id")
-    [[ $title =~ ^[0-9]+$ ]] && ((title >= least)) && return 0
-    sleep 0.2
-  done
-  fail "the title did not reach $least (it reads '$(title_of "$id")')"
+  wait_until "title of at least $2" title_at_least "$1" "$2"
 }
 
 # Waits until the run in `folder` has ended, stopped after the file the
 # title of `id` names: that file written, the next one absent, and the
 # title the same for a second (a file takes well under a millisecond, but
-# a loaded machine can hold the run a moment between two files); prints it.
+# a loaded machine can hold the run a moment between two files); sets
+# settled to it.
 settled_title() {
-  local id=$1 folder=$2 last="" now
-  for _ in $(seq 120); do
+  local id=$1 folder=$2 last="" now deadline=$((SECONDS + wait_bound))
+  while :; do
     now=$(title_of "$id")
     [[ $now =~ ^[0-9]+$ ]] && [ "$now" = "$last" ] && [ -e "$folder/$now.TXT" ] &&
-      [ ! -e "$folder/$((now + 1)).TXT" ] && { echo "$now"; return 0; }
+      [ ! -e "$folder/$((now + 1)).TXT" ] && { settled=$now; return 0; }
     last=$now
+    fail_if_exited "before the run ended"
+    ((SECONDS < deadline)) || fail "the title did not settle within $wait_bound s (it reads '$now')"
     sleep 1
   done
-  fail "the title never settled"
 }
 
 # Clicks the button at client coordinates x y of window `id`.
@@ -117,29 +147,29 @@ expect_files_up_to() {
   done
 }
 
-# Waits for keyseq.exe to end within `seconds`; fails when it does not.
-expect_exit_within() {
-  local seconds=$1
-  for _ in $(seq $((seconds * 5))); do
-    if ! kill -0 "$keyseq_pid" 2>/dev/null; then
-      wait "$keyseq_pid" || fail "keyseq.exe exited with status $?"
-      keyseq_pid=""
-      return 0
-    fi
+keyseq_exited() { ! kill -0 "$keyseq_pid" 2>/dev/null; }
+
+# Waits for keyseq.exe to end; fails unless it ends with status 0.
+expect_exit() {
+  local deadline=$((SECONDS + wait_bound)) status=0
+  until keyseq_exited; do
+    ((SECONDS < deadline)) || fail "keyseq.exe did not exit within $wait_bound s"
     sleep 0.2
   done
-  fail "keyseq.exe did not exit"
+  wait "$keyseq_pid" || status=$?
+  keyseq_pid=""
+  ((status == 0)) || fail "keyseq.exe exited with status $status"
 }
 
 # Starts keyseq.exe in `folder` and presses START, which must end in the
 # error box; sets form and box.
 start_with_error_box() {
   start_keyseq "$1"
-  form=$(window_named Form1 120)
-  [ -n "$form" ] || fail "no window named Form1 appeared"
+  window_named Form1
+  form=$window
   click_start "$form"
-  box=$(window_named keyseq 60)
-  [ -n "$box" ] || fail "no error box named keyseq appeared"
+  window_named keyseq
+  box=$window
 }
 
 mkdir "$scratch/linux"
@@ -151,21 +181,24 @@ case_start_stop() {
   mkdir "$scratch/run"
   cp "$key_file" "$scratch/run/KEY.TXT"
   start_keyseq "$scratch/run"
-  form=$(window_named Form1 120)
-  [ -n "$form" ] || fail "no window named Form1 appeared"
+  window_named Form1
+  form=$window
   # The window shows MAINICON: Wine hands its sizes to the window manager;
   # without it Wine gives one 32-pixel icon of its own.
   icons=$(xprop -id "$form" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
   [ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are '$icons'"
   click_start "$form"
-  wait_for_title_at_least "$form" 50 60
+  wait_for_title_at_least "$form" 50
   first=$(title_of "$form")
-  wait_for_title_at_least "$form" $((first + 200)) 120
+  wait_for_title_at_least "$form" $((first + 200))
   click_stop "$form"
-  stopped=$(settled_title "$form" "$scratch/run")
+  settled_title "$form" "$scratch/run"
+  stopped=$settled
   expect_files_up_to "$scratch/run" "$stopped"
   xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-  expect_exit_within 20
+  expect_exit
+  # Once keyseq.exe has ended, nothing can add a file: none came after.
+  expect_files_up_to "$scratch/run" "$stopped"
 }
 
 # The error box, then on the same window a run closed while it goes on.
@@ -176,26 +209,22 @@ case_error_box_then_close_during_run() {
   [ "$(title_of "$form")" = Form1 ] || fail "the title changed to '$(title_of "$form")'"
   [ -z "$(ls "$scratch/missing")" ] || fail "files were written"
   xdotool windowactivate --sync "$box" key Return
-  for _ in $(seq 50); do
-    [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] && break
-    sleep 0.2
-  done
-  [ -z "$(xdotool search --onlyvisible --name '^keyseq$' 2>/dev/null || true)" ] ||
-    fail "the error box stayed after OK"
-  kill -0 "$keyseq_pid" || fail "keyseq.exe ended with the error box"
+  wait_until "end of the error box after OK" no_visible_window keyseq
+  fail_if_exited "with the error box"
 
   echo "Closing during a run: the run goes on, STOP ends it, keyseq exits"
   cp "$key_file" "$scratch/missing/KEY.TXT"
   chown "$user" "$scratch/missing/KEY.TXT" 2>/dev/null || true
   click_start "$form"
-  wait_for_title_at_least "$form" 20 60
+  wait_for_title_at_least "$form" 20
   xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-  sleep 1
-  kill -0 "$keyseq_pid" 2>/dev/null || fail "keyseq.exe ended in the middle of a run"
+  # The run goes on, and keyseq.exe with it, for 500 more files: far more
+  # than the window takes to get the close, which it looks for at every
+  # file.
   before=$(title_of "$form")
-  wait_for_title_at_least "$form" $((before + 20)) 60
+  wait_for_title_at_least "$form" $((before + 500))
   click_stop "$form"
-  expect_exit_within 60
+  expect_exit
   last=$(cd "$scratch/missing" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
   expect_files_up_to "$scratch/missing" "$last"
 }
@@ -211,7 +240,7 @@ case_long_key_line_box() {
     fail "the box ($width x $height at $left,$top) runs off the ${screen_width}x$screen_height screen"
   xdotool windowactivate --sync "$box" key Return
   xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
-  expect_exit_within 20
+  expect_exit
 }
 
 # The cases, each its own CTest entry windows.window.e2e.NAME:

@@ -21,14 +21,7 @@ namespace {
 
 // A box shows at most this many characters of a key line: a longer one
 // shows its start and an ellipsis, and the box still opens at once.
-constexpr qsizetype kShownLineCharacters = 200;
-
-// The first strong isolate and the pop directional isolate: the key line
-// between them takes a direction of its own, from its first letter, and
-// cannot move the message's words around it. The line itself holds no
-// directional control, so none of its own can end the isolate early.
-constexpr char16_t kFirstStrongIsolate = 0x2068;
-constexpr char16_t kPopDirectionalIsolate = 0x2069;
+constexpr std::size_t kShownLineCharacters = 200;
 
 // The text of the box for `error`: its message with the full stop, decoded;
 // a key line in it isolated and shown as keyseq-cli shows it.
@@ -38,11 +31,9 @@ QString BoxText(const std::exception& error) {
   if (convert == nullptr) return DecodeLocaleText(WithFullStop(message));
   const std::string_view line = convert->text();
   const std::size_t line_start = std::size_t(line.data() - message.data());
-  const ShownText shown = ShowLocaleTextStart(line, kShownLineCharacters);
   QString text = DecodeLocaleText(message.substr(0, line_start));
-  text +=
-      QChar(kFirstStrongIsolate) + shown.text + QChar(kPopDirectionalIsolate);
-  if (shown.cut) text += QChar(0x2026);
+  text += QString::fromStdU16String(
+      IsolatedLine(ShowLocaleTextStart(line, kShownLineCharacters)));
   return text + DecodeLocaleText(
                     WithFullStop(message.substr(line_start + line.size())));
 }

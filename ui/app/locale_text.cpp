@@ -100,41 +100,21 @@ bool ShownAsItIs(char32_t c) {
   return shown;
 }
 
-// A run of escapes goes between these, as one left-to-right piece in a line
-// of either direction: in a right-to-left line its backslashes and digits
-// would otherwise be ordered with the letters around them.
-constexpr char16_t kLeftToRightIsolate = 0x2066;
-constexpr char16_t kPopDirectionalIsolate = 0x2069;
-
-void AppendEscapes(QString& text, std::string_view bytes) {
-  char escape[kMaxEscapeSize];
-  for (const char byte : bytes) {
-    const std::size_t size =
-        EscapeByte(static_cast<unsigned char>(byte), escape);
-    text += QLatin1String(escape, qsizetype(size));
-  }
-}
-
 }  // namespace
 
-ShownText ShowTextStart(std::string_view bytes, const char* codeset,
-                        qsizetype max_characters) {
+ShownLine ShowTextStart(std::string_view bytes, const char* codeset,
+                        std::size_t max_characters) {
   const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
   iconv_t converter = ::iconv_open("UTF-32LE", codeset);
   if (converter == kNone) converter = ::iconv_open("UTF-32LE", "UTF-8");
-  ShownText shown;
-  std::size_t at = 0;
-  bool in_escapes = false;  // within a run of escapes, in its isolate
-  for (qsizetype count = 0; count < max_characters && at < bytes.size();
-       ++count) {
-    // The shortest run of bytes from `at` that decodes, one character.
-    std::size_t length = 0;
-    char32_t c = 0;
-    bool decoded = false;
-    while (converter != kNone && !decoded && length < kMaxCharacterBytes &&
-           at + length < bytes.size()) {
-      ++length;
-      char* in = const_cast<char*>(bytes.data() + at);
+  // The shortest run of bytes at the start that decodes, one character.
+  const auto next = [converter, kNone](std::string_view left) {
+    DecodedCharacter character;
+    for (std::size_t length = 1;
+         converter != kNone && length <= kMaxCharacterBytes &&
+         length <= left.size();
+         ++length) {
+      char* in = const_cast<char*>(left.data());
       std::size_t in_left = length;
       char out[4 * sizeof(char32_t)];
       char* out_at = out;
@@ -144,36 +124,25 @@ ShownText ShowTextStart(std::string_view bytes, const char* codeset,
           ::iconv(converter, &in, &in_left, &out_at, &out_left);
       if (result == static_cast<std::size_t>(-1) && errno == EILSEQ) break;
       if (in_left == 0 && out_at - out >= 4) {
-        c = char32_t(static_cast<unsigned char>(out[0])) |
-            char32_t(static_cast<unsigned char>(out[1])) << 8 |
-            char32_t(static_cast<unsigned char>(out[2])) << 16 |
-            char32_t(static_cast<unsigned char>(out[3])) << 24;
-        decoded = true;
+        const char32_t c = char32_t(static_cast<unsigned char>(out[0])) |
+                           char32_t(static_cast<unsigned char>(out[1])) << 8 |
+                           char32_t(static_cast<unsigned char>(out[2])) << 16 |
+                           char32_t(static_cast<unsigned char>(out[3])) << 24;
+        character.length = length;
+        character.shown = ShownAsItIs(c);
+        character.character = c;
+        return character;
       }
     }
-    if (!decoded) length = 1;  // a byte that does not decode
-    const std::string_view character = bytes.substr(at, length);
-    const bool as_it_is = decoded && ShownAsItIs(c);
-    if (as_it_is == in_escapes) {
-      shown.text +=
-          QChar(in_escapes ? kPopDirectionalIsolate : kLeftToRightIsolate);
-      in_escapes = !in_escapes;
-    }
-    if (as_it_is) {
-      shown.text += QString::fromUcs4(&c, 1);
-    } else {
-      AppendEscapes(shown.text, character);
-    }
-    at += length;
-  }
-  if (in_escapes) shown.text += QChar(kPopDirectionalIsolate);
+    return character;  // a byte that does not decode
+  };
+  ShownLine shown = ShowLineStart(bytes, max_characters, next);
   if (converter != kNone) ::iconv_close(converter);
-  shown.cut = at < bytes.size();
   return shown;
 }
 
-ShownText ShowLocaleTextStart(std::string_view bytes,
-                              qsizetype max_characters) {
+ShownLine ShowLocaleTextStart(std::string_view bytes,
+                              std::size_t max_characters) {
   return ShowTextStart(bytes, LocaleCodeset(), max_characters);
 }
 

@@ -88,9 +88,10 @@ namespace {
 // more follows.
 QString Shown(std::string_view bytes, const char* codeset,
               qsizetype max_characters) {
-  const keyseq::ui::ShownText shown =
+  const keyseq::ShownLine shown =
       keyseq::ui::ShowTextStart(bytes, codeset, max_characters);
-  return shown.cut ? shown.text + QChar(0x2026) : shown.text;
+  const QString text = QString::fromStdU16String(shown.text);
+  return shown.cut ? text + QChar(0x2026) : text;
 }
 
 // `escapes` in the left-to-right isolate that ShowTextStart puts a run of
