@@ -19,13 +19,11 @@ folder=${3:-$build/windows-bench}
 window_exe=$build/win/keyseq.exe
 cli_exe=$build/cli/keyseq-cli.exe
 wine_run=$repo/tests/windows/wine_run.sh
-for tool in Xvfb openbox xdotool wine; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
 [[ -f $window_exe && -f $cli_exe ]] || { echo "build $window_exe and $cli_exe first" >&2; exit 1; }
 
 # shellcheck source=../tests/e2e/lib/x_session.sh
 source "$repo/tests/e2e/lib/x_session.sh"
+fail_without Xvfb openbox xdotool wmctrl wine
 user=${KEYSEQ_WINE_USER:-nobody}
 own_prefix=""
 if [[ -z ${KEYSEQ_WINEPREFIX:-} ]]; then
@@ -82,7 +80,7 @@ for round in $(seq "$rounds"); do
     sleep 0.2
   done
   window_seconds=$(seconds_since "$start")
-  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  wmctrl -i -c "$form"
   wait "$app_pid" || true
   app_pid=""
   printf 'round %d: keyseq-cli.exe rerun %s s, window rerun %s s, window/cli %s\n' \

@@ -9,25 +9,19 @@
 # during a run, and the error box of a 300-character key line within the
 # screen. The files are compared with the Linux keyseq-cli's. A run is
 # stopped early, to keep the test short.
-# Exit 77 (skip) without Xvfb, openbox or xdotool.
+# Exit 77 (skip) without Xvfb, openbox, xdotool or wmctrl.
 set -euo pipefail
 
 wine_run=$1 keyseq_exe=$2 linux_cli=$3 key_file=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+# shellcheck source=../e2e/lib/x_session.sh
+source "$here/../e2e/lib/x_session.sh"
+skip_without Xvfb openbox xdotool wmctrl xprop xwininfo
 if [ ! -x "$linux_cli" ]; then
   echo "SKIP: no Linux keyseq-cli at '$linux_cli' to compare with"
   exit 77
 fi
-
-# shellcheck source=../e2e/lib/x_session.sh
-source "$here/../e2e/lib/x_session.sh"
 
 user=${KEYSEQ_WINE_USER:-nobody}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-window-e2e.XXXXXX")
@@ -99,6 +93,14 @@ window_named() {
 }
 
 title_of() { xdotool getwindowname "$1" 2>/dev/null || true; }
+
+# Closes window `id` as its close box does: asks the window manager
+# (_NET_CLOSE_WINDOW), which sends the window the close request. Alt+F4
+# would do the same only for the window the window manager counts as
+# focused, which a slow program may not yet have taken.
+close_window() {
+  wmctrl -i -c "$1" || fail "the window manager was not asked to close window $1"
+}
 
 title_at_least() {
   local title
@@ -195,7 +197,7 @@ case_start_stop() {
   settled_title "$form" "$scratch/run"
   stopped=$settled
   expect_files_up_to "$scratch/run" "$stopped"
-  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  close_window "$form"
   expect_exit
   # Once keyseq.exe has ended, nothing can add a file: none came after.
   expect_files_up_to "$scratch/run" "$stopped"
@@ -217,7 +219,7 @@ case_error_box_then_close_during_run() {
   chown "$user" "$scratch/missing/KEY.TXT" 2>/dev/null || true
   click_start "$form"
   wait_for_title_at_least "$form" 20
-  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  close_window "$form"
   # The run goes on, and keyseq.exe with it, for 500 more files: far more
   # than the window takes to get the close, which it looks for at every
   # file.
@@ -239,7 +241,7 @@ case_long_key_line_box() {
   ((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
     fail "the box ($width x $height at $left,$top) runs off the ${screen_width}x$screen_height screen"
   xdotool windowactivate --sync "$box" key Return
-  xdotool windowactivate --sync "$form" key --clearmodifiers alt+F4
+  close_window "$form"
   expect_exit
 }
 
