@@ -125,11 +125,12 @@ else
 fi
 
 # The numbers in `words`, one a line: in a word of two digits or more, an
-# l, I or | is read as 1 and an O or o as 0, as OCR confuses them.
+# l, I, |, ! or : is read as 1 and an O or o as 0, as OCR confuses them
+# (a 1 at the end of a word is read as : where its foot is thin).
 numbers_in() {
   local word
   for word in $1; do
-    [[ $word =~ [0-9].*[0-9] ]] && word=$(tr 'lI|Oo' '11100' <<<"$word")
+    [[ $word =~ [0-9].*[0-9] ]] && word=$(tr 'lI|!:Oo' '1111100' <<<"$word")
     grep -oE '[0-9]+' <<<"$word"
   done
 }
@@ -147,10 +148,10 @@ read_until() {
   echo "$words"
 }
 
-# OCR reads the 1 of Form1 as l about as often as not.
-words=$(read_until 'Form[1lI|]' $((readable ? 25 : 1)))
+# OCR reads the 1 of Form1 as l about as often as not, now and then as :.
+words=$(read_until 'Form[1lI|!:]' $((readable ? 25 : 1)))
 echo "$desktop: before the run the $place reads: [$words]"
-if ((readable)) && [[ ! $words =~ Form[1lI|] ]]; then
+if ((readable)) && [[ ! $words =~ Form[1lI|!:] ]]; then
   fail "the title bar does not read Form1: [$words]"
 fi
 
