@@ -25,8 +25,9 @@ start_desktop() {
   kill "${x_session_pids[-1]}" 2>/dev/null
   wait "${x_session_pids[-1]}" 2>/dev/null
   unset 'x_session_pids[-1]'
-  wait_for 30 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    xprop -root -remove _NET_SUPPORTING_WM_CHECK
+  # Its mark on the root window outlives it (the server does not reset), so
+  # it is taken away for the next window manager to set its own.
+  xprop -root -remove _NET_SUPPORTING_WM_CHECK
   start_session_bus "$folder" || return 1
   [[ $desktop == mutter_wayland ]] && { start_nested_mutter "$folder"; return; }
   [[ $desktop == kwin_wayland ]] && { start_nested_kwin "$folder"; return; }
