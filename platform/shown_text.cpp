@@ -1,7 +1,6 @@
 #include "platform/shown_text.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <iterator>
 
 namespace keyseq {
@@ -39,8 +38,7 @@ bool IsShownAsItIs(wchar_t c) {
   // The wide characters of glibc are Unicode code points in every locale;
   // those of Windows are UTF-16 units, which hold every character an 8-bit
   // code page has.
-  return IsShownAsItIs(static_cast<char32_t>(c),
-                       std::iswprint(static_cast<wint_t>(c)) != 0);
+  return IsShownAsItIs(static_cast<char32_t>(c), IsPrintedCharacter(c));
 }
 
 bool IsShownAsItIs(char32_t c, bool printed) {

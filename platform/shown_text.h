@@ -25,17 +25,23 @@ namespace keyseq {
 /// U+034F, which shows nothing either.
 bool IsConcealingCharacter(char32_t c);
 
+/// Whether the system prints the wide character `c`: on POSIX the C
+/// library in the calling thread's locale (LC_CTYPE) says so (iswprint); on
+/// Windows the system's own character types (a character it knows that is
+/// no control), since the C library there calls the tab printed and, under
+/// Wine, the euro sign not. The controls (C0, DEL, C1) are not printed.
+bool IsPrintedCharacter(wchar_t c);
+
 /// Whether the character `c` of the calling thread's locale (LC_CTYPE) goes
-/// to a screen as it is: one the locale prints, not concealing (see
-/// IsConcealingCharacter), not the backslash. The controls (C0, DEL, C1)
-/// are not printed in any locale.
+/// to a screen as it is: printed (see IsPrintedCharacter), not concealing
+/// (see IsConcealingCharacter), not the backslash.
 bool IsShownAsItIs(wchar_t c);
 
-/// Whether the character `c`, of which the system says whether it is
+/// Whether the character `c`, of which the caller knows whether it is
 /// printed (`printed`), goes to a screen as it is: printed, not concealing
-/// (see IsConcealingCharacter), not the backslash. IsShownAsItIs(c) asks
-/// the C library; the Win32 window asks the system's own character types,
-/// which unlike the C library of Windows call no control printed.
+/// (see IsConcealingCharacter), not the backslash. For a character beyond
+/// one UTF-16 unit, which the system's character types of Windows do not
+/// classify.
 bool IsShownAsItIs(char32_t c, bool printed);
 
 /// The first character of `text` (not empty) as the calling thread's locale

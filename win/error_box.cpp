@@ -20,14 +20,6 @@ constexpr std::size_t kMaxCharacterBytes = 4;
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Whether the system prints `c`: a character it knows that is no control.
-// (The C library of Windows calls the tab printed.)
-bool IsPrinted(wchar_t c) {
-  WORD type = 0;
-  return ::GetStringTypeW(CT_CTYPE1, &c, 1, &type) &&
-         (type & C1_DEFINED) != 0 && (type & C1_CNTRL) == 0;
-}
-
 // The first character of `text` (not empty) in `code_page`: the shortest
 // run of bytes from its start that converts, refusing invalid bytes, to one
 // character, a lead byte of a double-byte code page taking its trail byte
@@ -48,7 +40,8 @@ DecodedCharacter NextCharacter(std::string_view text, UINT code_page) {
     }
     if (size == 1 && !IsHighSurrogate(wide[0]) && !IsLowSurrogate(wide[0])) {
       character.character = wide[0];
-      character.shown = IsShownAsItIs(character.character, IsPrinted(wide[0]));
+      character.shown =
+          IsShownAsItIs(character.character, IsPrintedCharacter(wide[0]));
     } else if (size == 2 && IsHighSurrogate(wide[0]) &&
                IsLowSurrogate(wide[1])) {
       // The system's character types classify one UTF-16 unit: a
