@@ -19,15 +19,9 @@ screen_y=0
 # Returns 1 when either does not start; `folder` receives the logs.
 start_desktop() {
   local folder=$1 desktop=$2
-  start_x_session "$folder" || return 1
+  start_xvfb "$folder" 1280x1024 || return 1
+  export QT_QPA_PLATFORM=xcb
   screen_display=$DISPLAY
-  # start_x_session's openbox gives way to the desktop's window manager.
-  kill "${x_session_pids[-1]}" 2>/dev/null
-  wait "${x_session_pids[-1]}" 2>/dev/null
-  unset 'x_session_pids[-1]'
-  # Its mark on the root window outlives it (the server does not reset), so
-  # it is taken away for the next window manager to set its own.
-  xprop -root -remove _NET_SUPPORTING_WM_CHECK
   start_session_bus "$folder" || return 1
   [[ $desktop == mutter_wayland ]] && { start_nested_mutter "$folder"; return; }
   [[ $desktop == kwin_wayland ]] && { start_nested_kwin "$folder"; return; }
@@ -39,13 +33,7 @@ start_desktop() {
     openbox) command=(openbox --sm-disable) ;;
     *) echo "no such desktop: $desktop" >&2; return 1 ;;
   esac
-  "${command[@]}" >"$folder/$desktop.log" 2>&1 &
-  x_session_pids+=($!)
-  if ! wait_for 60 window_manager_running; then
-    echo "$desktop did not start on $DISPLAY:" >&2
-    cat "$folder/$desktop.log" >&2
-    return 1
-  fi
+  start_window_manager "$folder" "$desktop" "${command[@]}"
 }
 
 # mutter as GNOME's Wayland compositor, nested in a window on Xvfb, with its

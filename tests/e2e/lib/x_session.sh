@@ -120,14 +120,22 @@ start_xvfb() {
 start_x_session() {
   local folder=$1 size=${2:-1280x1024}
   start_xvfb "$folder" "$size" || return 1
-  # Programs started in the session draw on it, whatever platform the
-  # caller's environment names for Qt (the Qt tests use offscreen).
+  start_window_manager "$folder" openbox openbox --sm-disable
+}
+
+# Starts window manager `name`, run as `command...`, on DISPLAY; returns 1,
+# with its log (`folder`/NAME.log), when it has not taken the screen within
+# 60 s. Programs started in the session draw on it, whatever platform the
+# caller's environment names for Qt (the Qt tests use offscreen).
+start_window_manager() {
+  local folder=$1 name=$2
+  shift 2
   export QT_QPA_PLATFORM=xcb
-  openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+  "$@" >"$folder/$name.log" 2>&1 &
   x_session_pids+=($!)
   if ! wait_for 60 window_manager_running; then
-    echo "openbox did not start on $DISPLAY:" >&2
-    cat "$folder/openbox.log" >&2
+    echo "$name did not start on $DISPLAY:" >&2
+    cat "$folder/$name.log" >&2
     return 1
   fi
 }
