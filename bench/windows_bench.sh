@@ -80,7 +80,7 @@ for round in $(seq "$rounds"); do
     sleep 0.2
   done
   window_seconds=$(seconds_since "$start")
-  wmctrl -i -c "$form"
+  close_window "$form"
   wait "$app_pid" || true
   app_pid=""
   printf 'round %d: keyseq-cli.exe rerun %s s, window rerun %s s, window/cli %s\n' \

@@ -123,14 +123,6 @@ expect_exit() {
   ((status == 0)) || fail "keyseq exited with status $status $what"
 }
 
-# Closes window `id` as its close box does: asks the window manager
-# (_NET_CLOSE_WINDOW), which sends the window the window system's close
-# request (WM_DELETE_WINDOW). Alt+F4 would do the same, but only for the
-# window the window manager counts as focused, which a slow client (the
-# sanitizer build) may not yet have taken, and then the key is lost.
-close_window() {
-  wmctrl -i -c "$1" || fail "the window manager was not asked to close window $1"
-}
 
 # Waits (polling as fast as it can, a run is short) until window `id`'s
 # title is a number above `n`; fails after 60 s.

@@ -94,13 +94,6 @@ window_named() {
 
 title_of() { xdotool getwindowname "$1" 2>/dev/null || true; }
 
-# Closes window `id` as its close box does: asks the window manager
-# (_NET_CLOSE_WINDOW), which sends the window the close request. Alt+F4
-# would do the same only for the window the window manager counts as
-# focused, which a slow program may not yet have taken.
-close_window() {
-  wmctrl -i -c "$1" || fail "the window manager was not asked to close window $1"
-}
 
 title_at_least() {
   local title

@@ -140,6 +140,19 @@ start_window_manager() {
   fi
 }
 
+# Closes window `id` as its close box does: asks the window manager
+# (_NET_CLOSE_WINDOW, with wmctrl), which sends the window the window
+# system's close request (WM_DELETE_WINDOW). Alt+F4 would do the same, but
+# only for the window the window manager counts as focused, which a slow
+# program (the sanitizer build, one under Wine) may not yet have taken, and
+# then the key is lost. Exits 1 when the window manager could not be asked.
+close_window() {
+  if ! wmctrl -i -c "$1"; then
+    echo "FAIL: the window manager was not asked to close window $1" >&2
+    exit 1
+  fi
+}
+
 # The id of the visible window of process `pid`, once it has one (within
 # `seconds`); empty when none appeared.
 window_of() {
