@@ -40,8 +40,7 @@ DecodedCharacter NextCharacter(std::string_view text, UINT code_page) {
     }
     if (size == 1 && !IsHighSurrogate(wide[0]) && !IsLowSurrogate(wide[0])) {
       character.character = wide[0];
-      character.shown =
-          IsShownAsItIs(character.character, IsPrintedCharacter(wide[0]));
+      character.shown = IsShownAsItIs(wide[0]);
     } else if (size == 2 && IsHighSurrogate(wide[0]) &&
                IsLowSurrogate(wide[1])) {
       // The system's character types classify one UTF-16 unit: a
