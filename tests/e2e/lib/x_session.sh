@@ -82,36 +82,23 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
-# Starts Xvfb, which picks a free display itself, and exports DISPLAY once
-# the server answers there. The server never resets: by default an X server
-# resets when its last client leaves, and a client that connects during the
-# reset is refused (openbox, when the server's first client had just gone).
-# A server that names its display and then does not answer is given up and
-# a new one started, at most three times.
+# Starts Xvfb, which picks a free display itself and names it once it
+# takes connections, and exports DISPLAY. The server never resets: by
+# default an X server resets when its last client leaves, and a client that
+# connects during the reset is refused (a window manager, when the
+# server's first client had just gone).
 start_xvfb() {
-  local folder=$1 size=$2 display_file="$1/display" attempt xvfb
-  for attempt in 1 2 3; do
-    : >"$display_file"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
-      3>"$display_file" >"$folder/xvfb.log" 2>&1 &
-    xvfb=$!
-    if ! wait_for 60 test -s "$display_file"; then
-      echo "Xvfb did not start:" >&2
-      cat "$folder/xvfb.log" >&2
-      kill "$xvfb" 2>/dev/null
-      return 1
-    fi
-    export DISPLAY=":$(head -n1 "$display_file")"
-    if wait_for 30 xprop -root; then
-      x_session_pids+=("$xvfb")
-      return 0
-    fi
-    echo "Xvfb on $DISPLAY does not answer (attempt $attempt):" >&2
+  local folder=$1 size=$2 display_file="$1/display"
+  : >"$display_file"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
+    3>"$display_file" >"$folder/xvfb.log" 2>&1 &
+  x_session_pids+=($!)
+  if ! wait_for 60 test -s "$display_file"; then
+    echo "Xvfb did not start:" >&2
     cat "$folder/xvfb.log" >&2
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-  done
-  return 1
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$display_file")"
 }
 
 # Starts Xvfb, which picks a free display itself, and openbox on it.
