@@ -149,9 +149,10 @@ read_until() {
 }
 
 # OCR reads the 1 of Form1 as l about as often as not, now and then as :.
-words=$(read_until 'Form[1lI|!:]' $((readable ? 25 : 1)))
+readonly form1='Form[1lI|!:]'
+words=$(read_until "$form1" $((readable ? 25 : 1)))
 echo "$desktop: before the run the $place reads: [$words]"
-if ((readable)) && [[ ! $words =~ Form[1lI|!:] ]]; then
+if ((readable)) && [[ ! $words =~ $form1 ]]; then
   fail "the title bar does not read Form1: [$words]"
 fi
 
