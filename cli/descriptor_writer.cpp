@@ -18,11 +18,13 @@ DescriptorWriter& DescriptorWriter::AddEscaped(std::string_view text) {
   std::mbstate_t state{};
   std::size_t start = 0;
   std::size_t i = 0;
+  bool after_shown = false;  // the character before went as it is
   while (i < text.size()) {
-    bool printed = false;
+    bool shown = false;
     const std::size_t length =
-        NextShownCharacter(text.substr(i), state, printed);
-    if (!printed) {
+        NextShownCharacter(text.substr(i), state, after_shown, shown);
+    after_shown = shown;
+    if (!shown) {
       Add(text.substr(start, i - start));
       for (std::size_t k = i; k < i + length; ++k) {
         AddEscape(static_cast<unsigned char>(text[k]));

@@ -29,11 +29,12 @@ class DescriptorWriter {
   /// Adds `text` as the terminal shows it safely and unambiguously, in the
   /// current locale (LC_CTYPE): each character that NextShownCharacter does
   /// not show as it is (the controls, what the locale does not print, the
-  /// format characters that would hide or reorder text, a backslash, a byte
-  /// that does not decode) goes as the escapes of its bytes, as EscapeByte
-  /// writes them (\t, \n, \r, \\, \xHH; ESC is \x1b), so every escaped
-  /// text tells its bytes apart. Every other character goes as it is. The
-  /// bytes must stay valid until Finish().
+  /// format characters and the other default-ignorable characters that would
+  /// hide or reorder text, a backslash, a byte that does not decode, a
+  /// combining mark that opens `text` or follows an escape) goes as the
+  /// escapes of its bytes, as EscapeByte writes them (\t, \n, \r, \\, \xHH;
+  /// ESC is \x1b), so every escaped text tells its bytes apart. Every other
+  /// character goes as it is. The bytes must stay valid until Finish().
   DescriptorWriter& AddEscaped(std::string_view text);
 
   /// Writes what is still gathered. Returns true when every byte added since

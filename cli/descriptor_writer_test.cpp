@@ -141,8 +141,9 @@ TEST_F(CliEscapeTest, EscapesWhatTheLocaleDoesNotPrint) {
 }
 
 // The characters that glibc calls printable but that hide, reorder or join
-// the text around them, in C.UTF-8 and in a language's UTF-8 locale: each is
-// escaped, byte by byte, between letters that are not.
+// the text around them (the format characters and the other
+// default-ignorable ones), in C.UTF-8 and in a language's UTF-8 locale: each
+// is escaped, byte by byte, between letters that are not.
 TEST_F(CliEscapeTest, EscapesTheFormatCharacters) {
   const struct {
     const char* label;
@@ -171,6 +172,18 @@ TEST_F(CliEscapeTest, EscapesTheFormatCharacters) {
       {"language tag U+E0001", "\xf3\xa0\x80\x81", "\\xf3\\xa0\\x80\\x81"},
       {"tag letter A U+E0041", "\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81"},
       {"cancel tag U+E007F", "\xf3\xa0\x81\xbf", "\\xf3\\xa0\\x81\\xbf"},
+      // Default-ignorable characters of other categories.
+      {"Hangul choseong filler U+115F", "\xe1\x85\x9f", "\\xe1\\x85\\x9f"},
+      {"Hangul jungseong filler U+1160", "\xe1\x85\xa0", "\\xe1\\x85\\xa0"},
+      {"Hangul filler U+3164", "\xe3\x85\xa4", "\\xe3\\x85\\xa4"},
+      {"halfwidth Hangul filler U+FFA0", "\xef\xbe\xa0", "\\xef\\xbe\\xa0"},
+      {"Khmer vowel inherent aq U+17B4", "\xe1\x9e\xb4", "\\xe1\\x9e\\xb4"},
+      {"Khmer vowel inherent aa U+17B5", "\xe1\x9e\xb5", "\\xe1\\x9e\\xb5"},
+      {"Mongolian free variation selector U+180B", "\xe1\xa0\x8b",
+       "\\xe1\\xa0\\x8b"},
+      {"variation selector-16 U+FE0F", "\xef\xb8\x8f", "\\xef\\xb8\\x8f"},
+      {"variation selector-17 U+E0100", "\xf3\xa0\x84\x80",
+       "\\xf3\\xa0\\x84\\x80"},
   };
   for (const std::string& name : {std::string("C.UTF-8"), utf8_}) {
     if (name.empty()) {
@@ -188,6 +201,29 @@ TEST_F(CliEscapeTest, EscapesTheFormatCharacters) {
     EXPECT_EQ(Escaped("\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9"),
               "\xd7\xa9\xd7\x9c \xd8\xb3 \xc3\xa9")
         << name;
+    // A combining mark goes as it is on the letter before it, but as
+    // escapes where it would join what stands before the text (the quote
+    // around a key line) or an escape.
+    const struct {
+      const char* label;
+      const char* text;
+      const char* shown;
+    } marks[] = {
+        {"a letter and its acute accent", "e\xcc\x81", "e\xcc\x81"},
+        {"an acute accent opening the text",
+         "\xcc\x81"
+         "5",
+         "\\xcc\\x81"
+         "5"},
+        {"a Devanagari vowel sign opening the text", "\xe0\xa4\xbe",
+         "\\xe0\\xa4\\xbe"},
+        {"an enclosing circle after an escape", "\x01\xe2\x83\x9d",
+         "\\x01\\xe2\\x83\\x9d"},
+        {"two marks on a letter", "a\xcc\x81\xcc\xa3", "a\xcc\x81\xcc\xa3"},
+    };
+    for (const auto& c : marks) {
+      EXPECT_EQ(Escaped(c.text), c.shown) << c.label << " in " << name;
+    }
   }
   std::setlocale(LC_CTYPE, "C");
 }

@@ -12,27 +12,33 @@ struct Range {
   char32_t last;
 };
 
-// Unicode 15.1's format characters (category Cf), in order, with the
-// combining grapheme joiner and the whole tag block, whose unassigned code
-// points would be tags too were they ever assigned.
-constexpr Range kConcealing[] = {
-    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},
-    {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
-    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},
-    {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
-    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
-    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
-};
+#include "platform/shown_text_tables.inc"
+
+// Whether `c` lies in one of the sorted, disjoint `ranges`.
+template <std::size_t N>
+bool InRanges(const Range (&ranges)[N], char32_t c) {
+  const Range* after = std::upper_bound(
+      std::begin(ranges), std::end(ranges), c,
+      [](char32_t value, const Range& range) { return value < range.first; });
+  return after != std::begin(ranges) && c <= std::prev(after)->last;
+}
 
 }  // namespace
 
-bool IsConcealingCharacter(char32_t c) {
-  const Range* after = std::upper_bound(
-      std::begin(kConcealing), std::end(kConcealing), c,
-      [](char32_t value, const Range& range) { return value < range.first; });
-  return after != std::begin(kConcealing) && c <= std::prev(after)->last;
+bool IsConcealingCharacter(char32_t c) { return InRanges(kConcealing, c); }
+
+bool IsCombiningMark(char32_t c) { return InRanges(kCombiningMarks, c); }
+
+namespace {
+
+// Whether `c`, which the system shows as it is, would join text that keyseq
+// put before it: a combining mark where the character before did not go as
+// it is (`after_shown` false), or where there is none.
+bool JoinsKeyseqsText(char32_t c, bool after_shown) {
+  return !after_shown && IsCombiningMark(c);
 }
+
+}  // namespace
 
 bool IsShownAsItIs(wchar_t c) {
   // The wide characters of glibc are Unicode code points in every locale;
@@ -46,7 +52,7 @@ bool IsShownAsItIs(char32_t c, bool printed) {
 }
 
 std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
-                               bool& shown) {
+                               bool after_shown, bool& shown) {
   const auto byte = static_cast<unsigned char>(text[0]);
   if (byte < 0x80) {  // every locale keyseq meets decodes ASCII so
     shown = byte >= 0x20 && byte != 0x7F && byte != '\\';
@@ -60,7 +66,8 @@ std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
     shown = false;
     return 1;
   }
-  shown = IsShownAsItIs(c);
+  shown = IsShownAsItIs(c) &&
+          !JoinsKeyseqsText(static_cast<char32_t>(c), after_shown);
   return length;
 }
 
@@ -94,12 +101,17 @@ ShownLine ShowLineStart(
     const std::function<DecodedCharacter(std::string_view)>& next) {
   ShownLine shown;
   std::size_t at = 0;
-  bool in_escapes = false;  // within a run of escapes, in its isolate
+  bool in_escapes = false;   // within a run of escapes, in its isolate
+  bool after_shown = false;  // after a character that went as it is
   for (std::size_t count = 0; count < max_characters && at < bytes.size();
        ++count) {
     DecodedCharacter character = next(bytes.substr(at));
     character.length =
         std::clamp<std::size_t>(character.length, 1, bytes.size() - at);
+    if (character.shown && JoinsKeyseqsText(character.character, after_shown)) {
+      character.shown = false;
+    }
+    after_shown = character.shown;
     if (character.shown == in_escapes) {
       shown.text += in_escapes ? kPopDirectionalIsolate : kLeftToRightIsolate;
       in_escapes = !in_escapes;

@@ -15,15 +15,22 @@
 
 namespace keyseq {
 
-/// Whether `c` is a character that the C library calls printable but that a
-/// screen does not show as a mark of its own, or that changes how the text
-/// around it is shown: every character of Unicode's format category (Cf:
-/// the soft hyphen, the bidirectional marks, embeddings, overrides and
+/// Whether `c` is a character that the C library may call printable but
+/// that a screen does not show as a mark of its own, or that changes how the
+/// text around it is shown: every character of Unicode's format category
+/// (Cf: the soft hyphen, the bidirectional marks, embeddings, overrides and
 /// isolates, the zero-width characters, the byte order mark, the
-/// interlinear annotation controls, the tag characters U+E0000 to U+E007F
-/// and the rest, as of Unicode 15.1) and the combining grapheme joiner
-/// U+034F, which shows nothing either.
+/// interlinear annotation controls, the tag characters and the rest) and
+/// every default-ignorable code point (Default_Ignorable_Code_Point: also
+/// the combining grapheme joiner U+034F, the Hangul fillers, the Khmer
+/// inherent vowels, the variation selectors, and the code points Unicode
+/// keeps for more of them), as of Unicode 15.1 (the table is made from
+/// Unicode's files in platform/unicode/).
 bool IsConcealingCharacter(char32_t c);
+
+/// Whether `c` is a combining mark, of Unicode 15.1's general category M
+/// (Mn, Mc, Me): a mark that a screen puts on the character before it.
+bool IsCombiningMark(char32_t c);
 
 /// Whether the system prints the wide character `c`: on POSIX the C
 /// library in the calling thread's locale (LC_CTYPE) says so (iswprint); on
@@ -50,9 +57,13 @@ bool IsShownAsItIs(char32_t c, bool printed);
 /// the C0 controls, DEL and the backslash; each character the locale does
 /// not print (the C1 controls among them); each concealing character (see
 /// IsConcealingCharacter); each byte that does not decode, which is taken as
-/// a character of one byte.
+/// a character of one byte; and a combining mark (see IsCombiningMark) that
+/// does not follow a character shown as it is (`after_shown` tells whether
+/// the one before went as it is), since it would join what keyseq put before
+/// it: the quote that opens a shown line, or the last digit of an escape. A
+/// letter and its marks go as they are.
 std::size_t NextShownCharacter(std::string_view text, std::mbstate_t& state,
-                               bool& shown);
+                               bool after_shown, bool& shown);
 
 /// The most bytes EscapeByte writes.
 inline constexpr std::size_t kMaxEscapeSize = 4;
@@ -82,13 +93,14 @@ struct ShownLine {
 
 /// The start of `bytes`, at most `max_characters` characters, each read by
 /// `next` from the start of the bytes left (never empty): a character it
-/// finds shown as it is goes as it is, any other as the escapes of its
-/// bytes (EscapeByte). Each run of escapes stands between U+2066 and U+2069,
-/// a left-to-right isolate, so that it reads as written in a line of either
-/// direction; beside these the text holds no character that `next` did not
-/// find shown as it is. `cut` tells that bytes follow the characters shown.
-/// Only the bytes those characters take are read, so the cost does not grow
-/// with the length of `bytes`.
+/// finds shown as it is goes as it is, unless it is a combining mark that
+/// opens the line or follows an escape (as in NextShownCharacter); any
+/// other goes as the escapes of its bytes (EscapeByte). Each run of escapes
+/// stands between U+2066 and U+2069, a left-to-right isolate, so that it
+/// reads as written in a line of either direction; beside these the text
+/// holds no character that `next` did not find shown as it is. `cut` tells that
+/// bytes follow the characters shown. Only the bytes those characters take are
+/// read, so the cost does not grow with the length of `bytes`.
 ShownLine ShowLineStart(
     std::string_view bytes, std::size_t max_characters,
     const std::function<DecodedCharacter(std::string_view)>& next);
