@@ -42,6 +42,38 @@ std::string_view WholeLine(const KeyLineError& error, const LineBuffer* lines) {
   return line;
 }
 
+// Whether `bytes` holds a NUL in every other byte, from its first or from
+// its second: digits in UTF-16, read a byte at a time.
+bool HasNulInEveryOtherByte(std::string_view bytes) {
+  if (bytes.size() < 2) return false;
+  for (std::size_t first : {0, 1}) {
+    std::size_t i = first;
+    while (i < bytes.size() && bytes[i] == '\0') i += 2;
+    if (i >= bytes.size()) return true;
+  }
+  return false;
+}
+
+// The bytes the encoding of a text file shows in: the first 64 suffice.
+constexpr std::size_t kEncodingBytes = 64;
+
+// Why a key file that starts with `start` (its first bytes) holds no
+// integers, where that is an encoding a key file cannot be in, as text
+// editors save it: a UTF-8 byte order mark before the text, or UTF-16 text
+// (a byte order mark of either order, or a NUL in every other byte). Empty
+// otherwise.
+std::string_view EncodingCause(std::string_view start) {
+  start = start.substr(0, kEncodingBytes);
+  if (start.substr(0, 3) == "\xEF\xBB\xBF") {
+    return "the file begins with a UTF-8 byte order mark";
+  }
+  if (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF" ||
+      HasNulInEveryOtherByte(start)) {
+    return "the file is UTF-16 text";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool WriteErrorLine(int fd, std::string_view message, std::string_view cause) {
@@ -71,10 +103,20 @@ bool WriteErrorLine(int fd, const std::exception& error,
   DescriptorWriter writer(fd);
   writer.Add(kProgramPrefix).Add(location);
   writer.AddEscaped(message.substr(0, before));
-  writer.AddEscaped(WholeLine(*key_line, key_lines));
+  const std::string_view line = WholeLine(*key_line, key_lines);
+  writer.AddEscaped(line);
   const std::string_view after = message.substr(before + held.size());
   writer.AddEscaped(after);
-  return EndLine(writer, after);
+  // The file's own bytes, of which a NUL may have ended the text; without
+  // them, the first line's.
+  const std::string_view file_start =
+      key_lines != nullptr && !key_lines->LoadedBytes().empty()
+          ? key_lines->LoadedBytes()
+      : key_line->line_number() == 1 ? line
+                                     : std::string_view();
+  const std::string_view encoding = EncodingCause(file_start);
+  if (!encoding.empty()) writer.Add(": ").Add(encoding);
+  return EndLine(writer, encoding.empty() ? after : encoding);
 }
 
 }  // namespace keyseq::cli

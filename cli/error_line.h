@@ -21,6 +21,11 @@ bool WriteErrorLine(int fd, std::string_view message,
 /// The same for an error that ended the run: a keyseq::Error shows its
 /// message and its cause, a KeyLineError puts "KEY.TXT:N: " (N counted from
 /// 1) before them, and any other exception shows its own text. A
+/// KeyLineError names a cause of its own after the message where the key
+/// file's first bytes (from `key_lines`, or else those of its first line)
+/// show an encoding that a text editor saved it in: "the file begins with a
+/// UTF-8 byte order mark", or "the file is UTF-16 text" (a byte order mark
+/// FF FE or FE FF, or a NUL in every other byte). A
 /// KeyLineError's line is shown whole from `key_lines`, the buffer the key
 /// file was loaded into, when given and still holding that line; the
 /// error's message keeps only the start of a long one.

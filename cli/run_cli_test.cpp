@@ -322,6 +322,17 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 void WriteIdentityKey() { WriteText("KEY.TXT", IdentityKeyText()); }
 
+// `text` (ASCII) in UTF-16, big-endian or little-endian, with or without
+// a byte order mark before it.
+std::string Utf16(const std::string& text, bool big_endian, bool mark) {
+  std::string utf16 = !mark ? "" : big_endian ? "\xfe\xff" : "\xff\xfe";
+  for (const char c : text) {
+    utf16 += big_endian ? '\0' : c;
+    utf16 += big_endian ? c : '\0';
+  }
+  return utf16;
+}
+
 class CliFailureTest : public CliTest,
                        public ::testing::WithParamInterface<FailureCase> {};
 
@@ -374,6 +385,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "keyseq-cli: KEY.TXT:1: "
                     "'\\x1b[2J\\t\\x7f\\\\t\xc3\xa9\\xff' is not a "
                     "valid integer value.\n",
+                    0},
+        // A key file saved by a text editor in another encoding: the line
+        // as it is and, after keyseq's words, the cause.
+        FailureCase{
+            "KeyInUtf8WithAByteOrderMark",
+            [] { WriteText("KEY.TXT", "\xef\xbb\xbf" + IdentityKeyText()); },
+            "keyseq-cli: KEY.TXT:1: '\\xef\\xbb\\xbf0' is not a valid "
+            "integer value: the file begins with a UTF-8 byte order "
+            "mark.\n",
+            0},
+        // A NUL ends the text: the first line of UTF-16 text holds at most
+        // its byte order mark and one digit.
+        FailureCase{
+            "KeyInUtf16LittleEndianWithAByteOrderMark",
+            [] { WriteText("KEY.TXT", Utf16(IdentityKeyText(), false, true)); },
+            "keyseq-cli: KEY.TXT:1: '\\xff\\xfe0' is not a valid "
+            "integer value: the file is UTF-16 text.\n",
+            0},
+        FailureCase{
+            "KeyInUtf16BigEndianWithAByteOrderMark",
+            [] { WriteText("KEY.TXT", Utf16(IdentityKeyText(), true, true)); },
+            "keyseq-cli: KEY.TXT:1: '\\xfe\\xff' is not a valid integer "
+            "value: the file is UTF-16 text.\n",
+            0},
+        FailureCase{"KeyInUtf16LittleEndianWithoutAByteOrderMark",
+                    [] {
+                      WriteText("KEY.TXT",
+                                Utf16(IdentityKeyText(), false, false));
+                    },
+                    "keyseq-cli: KEY.TXT:2: '' is not a valid integer value: "
+                    "the file is UTF-16 text.\n",
+                    0},
+        FailureCase{
+            "KeyInUtf16BigEndianWithoutAByteOrderMark",
+            [] { WriteText("KEY.TXT", Utf16(IdentityKeyText(), true, false)); },
+            "keyseq-cli: KEY.TXT:1: '' is not a valid integer value: "
+            "the file is UTF-16 text.\n",
+            0},
+        // A NUL, but not in every other byte: no cause of keyseq's own.
+        FailureCase{"KeyWithANulInItsFirstLine",
+                    [] {
+                      std::string key = IdentityKeyText();
+                      key.replace(0, 1,
+                                  std::string("4\0"
+                                              "2x",
+                                              4));
+                      WriteText("KEY.TXT", key);
+                    },
+                    "keyseq-cli: KEY.TXT:2: '' is not a valid integer value.\n",
                     0},
         FailureCase{"EndlessKey", [] { ::symlink("/dev/zero", "KEY.TXT"); },
                     "keyseq-cli: Text exceeds memo capacity.\n", 0},

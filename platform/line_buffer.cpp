@@ -26,6 +26,7 @@ LineBuffer::LineBuffer(FileSystem& file_system, std::size_t capacity)
 void LineBuffer::Clear() {
   if (text_.size() > kRetainedRoom) std::string().swap(text_);
   size_ = 0;
+  loaded_size_ = 0;
   saved_form_ = true;
   cursor_line_ = 0;
   cursor_start_ = 0;
@@ -44,6 +45,7 @@ void LineBuffer::LoadFromFile(const std::string& name) {
     throw CapacityError();
   }
   size_ = text_.size();
+  loaded_size_ = size_;
   if (const void* nul = std::memchr(text_.data(), '\0', size_)) {
     size_ =
         static_cast<std::size_t>(static_cast<const char*>(nul) - text_.data());
@@ -94,6 +96,7 @@ std::size_t LineBuffer::Count() const {
 void LineBuffer::AppendSlowly(std::string_view line) {
   // A loaded text may end without a line break; the new line needs one
   // before it. The cursor stays valid: nothing before the end moves.
+  loaded_size_ = 0;
   const bool break_first = size_ != 0 && !IsBreak(text_[size_ - 1]);
   const std::size_t needed = size_ + line.size() + (break_first ? 4 : 2);
   if (needed > text_.size()) {

@@ -44,6 +44,14 @@ class LineBuffer {
   /// view stays valid until the buffer is next changed.
   std::string_view Line(std::size_t index) const;
 
+  /// The bytes the file held, as the last LoadFromFile read them: the text
+  /// and, after a NUL byte, what the text leaves out. Empty once the buffer
+  /// has been cleared or appended to since. The view stays valid until the
+  /// buffer is next changed.
+  std::string_view LoadedBytes() const {
+    return std::string_view(text_.data(), loaded_size_);
+  }
+
   /// The number of lines: a final line break adds none.
   std::size_t Count() const;
 
@@ -99,6 +107,9 @@ class LineBuffer {
   // into, so that an append only copies bytes.
   std::string text_;
   std::size_t size_ = 0;
+  // The bytes of text_ that the last load read, while nothing has changed
+  // them; 0 otherwise.
+  std::size_t loaded_size_ = 0;
   // True while every line break in text_ is CR LF and text_ is empty or
   // ends with one: the text is then the file's content as it is.
   bool saved_form_ = true;
