@@ -92,6 +92,18 @@ TEST(ErrorBoxTextTest, ShowsAKeyLineAsKeyseqCliShowsIt) {
        L"1" + Escapes(L"\\xf3\\xa0\\x81\\x81")},
       {"utf-8, combining grapheme joiner", CP_UTF8, "1\xcd\x8f",
        L"1" + Escapes(L"\\xcd\\x8f")},
+      {"utf-8, Hangul filler", CP_UTF8, "4\xe3\x85\xa4",
+       L"4" + Escapes(L"\\xe3\\x85\\xa4")},
+      {"utf-8, variation selector-16", CP_UTF8, "4\xef\xb8\x8f",
+       L"4" + Escapes(L"\\xef\\xb8\\x8f")},
+      {"utf-8, variation selector-17", CP_UTF8, "4\xf3\xa0\x84\x80",
+       L"4" + Escapes(L"\\xf3\\xa0\\x84\\x80")},
+      {"utf-8, combining mark opening the line", CP_UTF8,
+       "\xcc\x81"
+       "5",
+       Escapes(L"\\xcc\\x81") + L"5"},
+      {"utf-8, letter and its combining mark", CP_UTF8, "e\xcc\x81",
+       L"e\u0301"},
       {"utf-8, C1 control", CP_UTF8,
        "\xc2\x9b"
        "1",

@@ -254,6 +254,45 @@ void ErrorBoxTest::showsTheKeyLineAsItsOwn_data() {
   QTest::newRow("tag characters")
       << QByteArray("1\xf3\xa0\x80\x81\xf3\xa0\x81\x81")
       << "1" + Escapes("\\xf3\\xa0\\x80\\x81\\xf3\\xa0\\x81\\x81");
+  // Default-ignorable characters that are no format characters.
+  QTest::newRow("Hangul filler") << QByteArray(
+                                        "4\xe3\x85\xa4"
+                                        "2")
+                                 << "4" + Escapes("\\xe3\\x85\\xa4") + "2";
+  QTest::newRow("Hangul jungseong filler")
+      << QByteArray(
+             "4\xe1\x85\xa0"
+             "2")
+      << "4" + Escapes("\\xe1\\x85\\xa0") + "2";
+  QTest::newRow("Khmer vowel inherent aa")
+      << QByteArray(
+             "4\xe1\x9e\xb5"
+             "2")
+      << "4" + Escapes("\\xe1\\x9e\\xb5") + "2";
+  QTest::newRow("variation selector-16")
+      << QByteArray(
+             "4\xef\xb8\x8f"
+             "2")
+      << "4" + Escapes("\\xef\\xb8\\x8f") + "2";
+  QTest::newRow("variation selector-17")
+      << QByteArray(
+             "4\xf3\xa0\x84\x80"
+             "2")
+      << "4" + Escapes("\\xf3\\xa0\\x84\\x80") + "2";
+  QTest::newRow("Mongolian free variation selector")
+      << QByteArray(
+             "4\xe1\xa0\x8b"
+             "2")
+      << "4" + Escapes("\\xe1\\xa0\\x8b") + "2";
+  // A combining mark joins no quote and no escape; on a letter it stays.
+  QTest::newRow("acute accent opening the line") << QByteArray(
+                                                        "\xcc\x81"
+                                                        "5")
+                                                 << Escapes("\\xcc\\x81") + "5";
+  QTest::newRow("acute accent after an escape")
+      << QByteArray("\x01\xcc\x81") << Escapes("\\x01\\xcc\\x81");
+  QTest::newRow("letter and its acute accent")
+      << QByteArray("5e\xcc\x81") << QString::fromUtf8("5e\u0301");
   QTest::newRow("Hebrew and digits, as they are")
       << QByteArray("\xd7\xa9\xd7\x9c 42") << hebrew + " 42";
   QTest::newRow("Hebrew, then an embedding")

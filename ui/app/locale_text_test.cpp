@@ -139,6 +139,18 @@ void LocaleTextTest::showsAsKeyseqCliShows_data() {
   QTest::newRow("utf-8, combining grapheme joiner")
       << QByteArray("UTF-8") << QByteArray("1\xcd\x8f")
       << "1" + Escapes("\\xcd\\x8f");
+  QTest::newRow("utf-8, Hangul filler")
+      << QByteArray("UTF-8") << QByteArray("1\xe3\x85\xa4")
+      << "1" + Escapes("\\xe3\\x85\\xa4");
+  QTest::newRow("utf-8, variation selector-16")
+      << QByteArray("UTF-8") << QByteArray("1\xef\xb8\x8f")
+      << "1" + Escapes("\\xef\\xb8\\x8f");
+  QTest::newRow("utf-8, combining mark opening the text")
+      << QByteArray("UTF-8")
+      << QByteArray(
+             "\xcc\x81"
+             "1")
+      << Escapes("\\xcc\\x81") + "1";
   QTest::newRow("utf-8, C1 control") << QByteArray("UTF-8")
                                      << QByteArray(
                                             "\xc2\x9b"
