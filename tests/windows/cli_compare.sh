@@ -101,7 +101,9 @@ run_both() {
 }
 
 # Checks the statuses and that the two error texts agree: whole, or, with
-# `--message-only`, up to the cause (the part before the second ": ").
+# `--message-only`, up to the cause (the part before the second ": "), or,
+# with `--key-line-aside`, all but the key line between its quotes, which
+# each shows as its character set prints it (code page 1252 under Wine).
 expect_same_result() {
   local how=${1:-whole} win_err linux_err
   [ "$win_status" -eq "$linux_status" ] ||
@@ -111,6 +113,9 @@ expect_same_result() {
   if [ "$how" = --message-only ]; then
     win_err=$(sed -E 's/^(keyseq-cli: [^:]*): .*/\1/' <<<"$win_err")
     linux_err=$(sed -E 's/^(keyseq-cli: [^:]*): .*/\1/' <<<"$linux_err")
+  elif [ "$how" = --key-line-aside ]; then
+    win_err=$(LC_ALL=C sed -E "s/'.*' is not/'' is not/" <<<"$win_err")
+    linux_err=$(LC_ALL=C sed -E "s/'.*' is not/'' is not/" <<<"$linux_err")
   fi
   [ "$win_err" = "$linux_err" ] ||
     fail "stderr differs:"$'\n'"  Wine:  $win_err"$'\n'"  Linux: $linux_err"
@@ -130,6 +135,20 @@ expect_same_files() {
 key() { cp "$key_file" KEY.TXT; }
 # The sample key with `line` (a printf format) as line 18.
 bad_key() { { head -n17 "$key_file"; printf "$1\r\n"; } >KEY.TXT; }
+# The sample key as a text editor saves it, in `form`: utf8bom (UTF-8 with
+# a byte order mark), utf16le-bom, utf16be-bom, utf16le or utf16be.
+editor_key() {
+  case $1 in
+    utf8bom) printf '\357\273\277' ;;
+    utf16le-bom) printf '\377\376' ;;
+    utf16be-bom) printf '\376\377' ;;
+  esac >KEY.TXT
+  case $1 in
+    utf8*) cat "$key_file" ;;
+    utf16le*) iconv -f ASCII -t UTF-16LE "$key_file" ;;
+    utf16be*) iconv -f ASCII -t UTF-16BE "$key_file" ;;
+  esac >>KEY.TXT
+}
 read_only_5() { key; printf 'old\r\n' >5.TXT; chmod 444 5.TXT; }
 folder_5() { key; mkdir 5.TXT; }
 other_names_5() { key; printf 'elsewhere\r\n' >../$side-elsewhere.TXT; ln ../$side-elsewhere.TXT 5.TXT; }
@@ -158,6 +177,16 @@ case $case_name in
       run_both
       expect_same_result
       expect_same_files
+    done
+    ;;
+  KeyFilesOfTextEditors)
+    # keyseq's own cause after the line, on both systems.
+    for form in utf8bom utf16le-bom utf16be-bom utf16le utf16be; do
+      rm -rf "$scratch/windows" "$scratch/linux"
+      arrange_both editor_key "$form"
+      run_both
+      expect_same_result --key-line-aside
+      LC_ALL=C grep -q 'value: the file' "$scratch/windows.err" || fail "$form: no cause named"
     done
     ;;
   KeyFileTooLarge)
