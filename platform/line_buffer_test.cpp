@@ -78,6 +78,20 @@ TEST_F(LineBufferTest, ReadsLinesInAnyOrder) {
   EXPECT_EQ(lines.Line(2), "two");
 }
 
+// The bytes loaded stay in view, those a NUL cut off from the text too,
+// until the buffer changes.
+TEST_F(LineBufferTest, KeepsTheLoadedBytesInViewUntilItChanges) {
+  const std::string utf16("1\0\r\0\n\0", 6);
+  LineBuffer& lines = Load(utf16);
+  EXPECT_EQ(lines.Line(0), "1");
+  EXPECT_EQ(lines.LoadedBytes(), utf16);
+  lines.Append("2");
+  EXPECT_EQ(lines.LoadedBytes(), "");
+  Load("3\r\n");
+  lines.Clear();
+  EXPECT_EQ(lines.LoadedBytes(), "");
+}
+
 TEST_F(LineBufferTest, RefusesATextAboveItsCapacity) {
   // The capacity counts the file's bytes, a NUL and what follows included.
   Load(std::string(64, '1'));

@@ -13,6 +13,8 @@ class ErrorBoxTest : public QObject {
   void showsAllOfItsText();
   void showsTheKeyLineAsItsOwn_data();
   void showsTheKeyLineAsItsOwn();
+  void showsTheKeyLineAsItsOwnInALanguageLocale_data();
+  void showsTheKeyLineAsItsOwnInALanguageLocale();
 };
 
 #endif  // KEYSEQ_UI_APP_ERROR_BOX_TEST_H_
