@@ -107,13 +107,14 @@ bool WriteErrorLine(int fd, const std::exception& error,
   writer.AddEscaped(line);
   const std::string_view after = message.substr(before + held.size());
   writer.AddEscaped(after);
-  // The file's own bytes, of which a NUL may have ended the text; without
-  // them, the first line's.
-  const std::string_view file_start =
-      key_lines != nullptr && !key_lines->LoadedBytes().empty()
-          ? key_lines->LoadedBytes()
-      : key_line->line_number() == 1 ? line
-                                     : std::string_view();
+  // The encoding shows in the file's own bytes, of which a NUL may have
+  // ended the text; without them, in those of the first line.
+  std::string_view file_start;
+  if (key_lines != nullptr && !key_lines->LoadedBytes().empty()) {
+    file_start = key_lines->LoadedBytes();
+  } else if (key_line->line_number() == 1) {
+    file_start = line;
+  }
   const std::string_view encoding = EncodingCause(file_start);
   if (!encoding.empty()) writer.Add(": ").Add(encoding);
   return EndLine(writer, encoding.empty() ? after : encoding);

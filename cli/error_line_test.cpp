@@ -29,6 +29,31 @@ TEST(CliErrorLineTest, ShowsLocationMessageCauseAndFullStop) {
        "keyseq-cli: KEY.TXT:256: 'x' is not a valid integer value.\n"},
       {[] { throw KeyLineError("\x1b[31m", 0); },
        "keyseq-cli: KEY.TXT:1: '\\x1b[31m' is not a valid integer value.\n"},
+      // Without the loaded file, the encoding shows in the first line only.
+      {[] {
+         throw KeyLineError(
+             "\xef\xbb\xbf"
+             "0",
+             0);
+       },
+       "keyseq-cli: KEY.TXT:1: '\\xef\\xbb\\xbf0' is not a valid integer "
+       "value: the file begins with a UTF-8 byte order mark.\n"},
+      {[] {
+         throw KeyLineError(
+             "\xff\xfe"
+             "0",
+             0);
+       },
+       "keyseq-cli: KEY.TXT:1: '\\xff\\xfe0' is not a valid integer value: "
+       "the file is UTF-16 text.\n"},
+      {[] {
+         throw KeyLineError(
+             "\xef\xbb\xbf"
+             "0",
+             4);
+       },
+       "keyseq-cli: KEY.TXT:5: '\\xef\\xbb\\xbf0' is not a valid integer "
+       "value.\n"},
       {[] { throw CreateError("12.TXT"); },
        "keyseq-cli: Cannot create file 12.TXT.\n"},
       {[] { throw CreateError("12.TXT", SystemCause(EISDIR)); },

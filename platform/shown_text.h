@@ -98,9 +98,9 @@ struct ShownLine {
 /// other goes as the escapes of its bytes (EscapeByte). Each run of escapes
 /// stands between U+2066 and U+2069, a left-to-right isolate, so that it
 /// reads as written in a line of either direction; beside these the text
-/// holds no character that `next` did not find shown as it is. `cut` tells that
-/// bytes follow the characters shown. Only the bytes those characters take are
-/// read, so the cost does not grow with the length of `bytes`.
+/// holds no character that `next` did not find shown as it is. `cut` tells
+/// that bytes follow the characters shown. Only the bytes those characters
+/// take are read, so the cost does not grow with the length of `bytes`.
 ShownLine ShowLineStart(
     std::string_view bytes, std::size_t max_characters,
     const std::function<DecodedCharacter(std::string_view)>& next);
