@@ -15,11 +15,12 @@
 #   scripts/dev.sh windows  cross-builds keyseq.exe, keyseq-cli.exe and their
 #                         tests in build-windows/ and writes
 #                         dist/keyseq-VERSION-win64.zip
+# KEYSEQ_JOBS=N sets the jobs of the builds and of ctest (default: one a core).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KEYSEQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Packages for building and running.
 run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
@@ -107,18 +108,27 @@ build_windows() {
 }
 
 # Runs `command...` with a Wine prefix of its own (KEYSEQ_WINEPREFIX),
-# outside the source tree, removed afterwards with its Wine server.
+# outside the source tree, removed afterwards with its Wine server, also
+# when a step fails and ends the script. The command runs as a plain
+# command, never as part of a condition (`cmd || status=$?`): there bash
+# ignores set -e in every function it calls, so a failed build would go on
+# to its next step and report that step's success.
 with_wine_prefix() {
-  local prefix status=0
-  prefix=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine.XXXXXX")
-  KEYSEQ_WINEPREFIX="$prefix" "$@" || status=$?
-  if [ -e "$prefix/.keyseq-ready" ]; then
+  wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine.XXXXXX")
+  trap remove_wine_prefix EXIT
+  KEYSEQ_WINEPREFIX="$wine_prefix" "$@"
+  remove_wine_prefix
+  trap - EXIT
+}
+
+remove_wine_prefix() {
+  if [ -e "$wine_prefix/.keyseq-ready" ]; then
     local as_user=()
     [ "$(id -u)" -ne 0 ] || as_user=(runuser -u "${KEYSEQ_WINE_USER:-nobody}" --)
-    "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    # The server may be gone already; what matters is that none is left.
+    "${as_user[@]}" env WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
   fi
-  rm -rf "$prefix" "$prefix.lock" "$prefix.log"
-  return "$status"
+  rm -rf "$wine_prefix" "$wine_prefix.lock" "$wine_prefix.log"
 }
 
 windows_test() {
