@@ -19,7 +19,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build"
+# The builds are CMakePresets.json's, which cmake --build and ctest find in
+# the folder they run in.
+cd "$root"
+build="$root/build"  # the default preset's binaryDir
 jobs=${KEYSEQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Packages for building and running.
@@ -65,8 +68,8 @@ install_missing() {
 }
 
 configure_and_build() {
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "$jobs"
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs"
 }
 
 # Builds the Debian source package and from it the binary packages (see
@@ -96,15 +99,14 @@ make_package() {
   deb="$root/dist/keyseq_${version}_$architecture.deb"
 }
 
-# Cross-builds everything for Windows in build-windows/, comparing
-# keyseq-cli.exe with `linux_cli` where one is given, and writes the zip.
+# Cross-builds everything for Windows in build-windows/ (the windows
+# preset), comparing keyseq-cli.exe with `linux_cli` where one is given,
+# and writes the zip.
 build_windows() {
   local linux_cli=${1:-}
-  cmake -S "$root" -B "$root/build-windows" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKEYSEQ_LINUX_CLI="$linux_cli" >/dev/null
-  cmake --build "$root/build-windows" -j "$jobs"
-  cmake --build "$root/build-windows" --target windows_zip
+  cmake --preset windows -DKEYSEQ_LINUX_CLI="$linux_cli" >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  cmake --build --preset windows --target windows_zip
 }
 
 # Runs `command...` with a Wine prefix of its own (KEYSEQ_WINEPREFIX),
@@ -133,7 +135,7 @@ remove_wine_prefix() {
 
 windows_test() {
   build_windows "$build/cli/keyseq-cli"
-  ctest --test-dir "$root/build-windows" --output-on-failure -j "$jobs"
+  ctest --preset windows -j "$jobs"
 }
 
 case "${1:-}" in
@@ -153,14 +155,14 @@ case "${1:-}" in
     install_missing "${run_packages[@]}"
     configure_and_build
     shift
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L unit "$@"
+    ctest --preset unit -j "$jobs" "$@"
     ;;
   test)
     install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" \
       "${windows_packages[@]}"
     "$root/scripts/check_format.sh"
     configure_and_build
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    ctest --preset default -j "$jobs"
     # The Windows build's tests under Wine, beside the Linux build's.
     if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
       with_wine_prefix windows_test

@@ -36,6 +36,14 @@ source "$here/lib/x_session.sh"
 source "$here/lib/atspi_session.sh"
 skip_without_atspi
 
+# Under Weston Qt loads the system's GL driver, which leaves allocations
+# behind in a module it has unloaded by the exit, so that no suppression
+# can name it: in the sanitizer build keyseq runs here without leak
+# checking.
+if [[ ${ASAN_OPTIONS:-} == *detect_leaks=1* ]]; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS//detect_leaks=1/detect_leaks=0}
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wayland-XXXXXX")
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
