@@ -16,8 +16,9 @@ if ! git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   echo "SKIP: $source_dir is not a git checkout, whose tracked files are copied" >&2
   exit 77
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-unreadable.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=../e2e/lib/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/scratch.sh"
+make_scratch scratch unreadable
 chmod 700 "$scratch"
 copy=$scratch/keyseq
 mkdir "$copy"
