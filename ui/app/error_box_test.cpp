@@ -1,9 +1,8 @@
-#include "ui/app/error_box_test.h"
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QObject>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QRectF>
@@ -20,6 +19,18 @@
 #include "platform/exceptions.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/error_box.h"
+
+/// The error box as it is drawn: all of its message inside it, the box
+/// inside the screen, for key lines of every shape.
+class ErrorBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showsAllOfItsText_data();
+  void showsAllOfItsText();
+  void showsTheKeyLineAsItsOwn_data();
+  void showsTheKeyLineAsItsOwn();
+};
 
 namespace {
 
@@ -291,3 +302,5 @@ void ErrorBoxTest::showsTheKeyLineAsItsOwn() {
 }
 
 KEYSEQ_UI_TEST_MAIN(ErrorBoxTest)
+
+#include "error_box_test.moc"
