@@ -3,12 +3,13 @@
 
 // What the two bodies of RealFileSystem() share, file_system_posix.cpp and
 // file_system_win.cpp: the words of every refusal that is keyseq's own
-// rather than the system's, the read of a file whose size may be wrong or
-// unknown, the cause of a short write, the memory of the key file, and the
-// handle that is closed however a call ends. Only system-independent code
-// belongs here; a body holds the system's calls and decides, from what
-// they tell, which refusal applies. Included by the bodies and by the
-// tests that check their words, never by a front end.
+// rather than the system's (but a sharing conflict's, see below), the read of a
+// file whose size may be wrong or unknown, the cause of a short write, the
+// memory of the key file, and the handle that is closed however a call ends.
+// Only system-independent code belongs here; a body holds the system's calls
+// and decides, from what they tell, which refusal applies. Included by the
+// bodies, never by a front end; the tests check the words against a table of
+// their own (tests/support/refusal_causes.h), so that a change here shows.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,8 +19,11 @@ namespace keyseq::file_system_policy {
 
 /// The causes of the refusals that are keyseq's own. Each is the cause of
 /// an OpenError or CreateError ("Cannot create file 5.TXT: CAUSE"); a
-/// cause that only one system can meet says so. A sharing conflict is
-/// kHeldOpenCause (platform/exceptions.h) on both.
+/// cause that only one system can meet says so. The one that lives
+/// elsewhere is a sharing conflict's, kHeldOpenCause, in
+/// platform/exceptions.h beside the errors: the tests' file systems
+/// (tests/support/memory_file_system.cpp) refuse with it too, and they do
+/// not include the bodies' policy.
 inline constexpr const char* kOtherNamesCause =
     "the file has other names (hard links)";
 inline constexpr const char* kKeyFileCause = "the file is the key file";
@@ -39,6 +43,11 @@ inline constexpr const char* kMountPointCause = "the file is a mount point";
 /// POSIX: the name led to another directory entry once the file was open.
 inline constexpr const char* kNameMovedCause =
     "the name was changed while the file was opened";
+/// POSIX: a file of another user in a folder that others may write to and
+/// that only owners may delete from (a sticky folder such as /tmp), which
+/// has no counterpart on Windows.
+inline constexpr const char* kSharedFolderCause =
+    "the file belongs to another user in a shared folder";
 /// POSIX: the name came and went at each of a few tries.
 inline constexpr const char* kNameFlickersCause =
     "the name keeps appearing and disappearing";

@@ -47,6 +47,7 @@ using file_system_policy::kNameMovedCause;
 using file_system_policy::kNotRegularCause;
 using file_system_policy::kOtherNamesCause;
 using file_system_policy::kReadOnlyCause;
+using file_system_policy::kSharedFolderCause;
 using file_system_policy::kSocketCause;
 using file_system_policy::kSymbolicLinkCause;
 using file_system_policy::LastRead;
@@ -62,11 +63,6 @@ struct DescriptorTraits {
   static bool Close(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 };
 using Descriptor = ClosingHandle<DescriptorTraits>;
-
-// A cause that only this system meets: sticky folders that others may
-// write to have no counterpart on Windows.
-constexpr const char* kSharedFolderCause =
-    "the file belongs to another user in a shared folder";
 
 // Sets `signal_number` to be ignored if it still has its default action; a
 // handler or an ignore set by whoever started the process stays as it is.

@@ -15,11 +15,15 @@
 #   scripts/dev.sh windows  cross-builds keyseq.exe, keyseq-cli.exe and their
 #                         tests in build-windows/ and writes
 #                         dist/keyseq-VERSION-win64.zip
+# KEYSEQ_JOBS=N sets the jobs of the builds and of ctest (default: one a core).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build"
-jobs=$(nproc 2>/dev/null || echo 2)
+# The builds are CMakePresets.json's, which cmake --build and ctest find in
+# the folder they run in.
+cd "$root"
+build="$root/build"  # the default preset's binaryDir
+jobs=${KEYSEQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Packages for building and running.
 run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
@@ -64,8 +68,8 @@ install_missing() {
 }
 
 configure_and_build() {
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "$jobs"
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs"
 }
 
 # Builds the Debian source package and from it the binary packages (see
@@ -95,35 +99,43 @@ make_package() {
   deb="$root/dist/keyseq_${version}_$architecture.deb"
 }
 
-# Cross-builds everything for Windows in build-windows/, comparing
-# keyseq-cli.exe with `linux_cli` where one is given, and writes the zip.
+# Cross-builds everything for Windows in build-windows/ (the windows
+# preset), comparing keyseq-cli.exe with `linux_cli` where one is given,
+# and writes the zip.
 build_windows() {
   local linux_cli=${1:-}
-  cmake -S "$root" -B "$root/build-windows" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKEYSEQ_LINUX_CLI="$linux_cli" >/dev/null
-  cmake --build "$root/build-windows" -j "$jobs"
-  cmake --build "$root/build-windows" --target windows_zip
+  cmake --preset windows -DKEYSEQ_LINUX_CLI="$linux_cli" >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  cmake --build --preset windows --target windows_zip
 }
 
 # Runs `command...` with a Wine prefix of its own (KEYSEQ_WINEPREFIX),
-# outside the source tree, removed afterwards with its Wine server.
+# outside the source tree, removed afterwards with its Wine server, also
+# when a step fails and ends the script. The command runs as a plain
+# command, never as part of a condition (`cmd || status=$?`): there bash
+# ignores set -e in every function it calls, so a failed build would go on
+# to its next step and report that step's success.
 with_wine_prefix() {
-  local prefix status=0
-  prefix=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine.XXXXXX")
-  KEYSEQ_WINEPREFIX="$prefix" "$@" || status=$?
-  if [ -e "$prefix/.keyseq-ready" ]; then
+  wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine.XXXXXX")
+  trap remove_wine_prefix EXIT
+  KEYSEQ_WINEPREFIX="$wine_prefix" "$@"
+  remove_wine_prefix
+  trap - EXIT
+}
+
+remove_wine_prefix() {
+  if [ -e "$wine_prefix/.keyseq-ready" ]; then
     local as_user=()
     [ "$(id -u)" -ne 0 ] || as_user=(runuser -u "${KEYSEQ_WINE_USER:-nobody}" --)
-    "${as_user[@]}" env WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    # The server may be gone already; what matters is that none is left.
+    "${as_user[@]}" env WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true
   fi
-  rm -rf "$prefix" "$prefix.lock" "$prefix.log"
-  return "$status"
+  rm -rf "$wine_prefix" "$wine_prefix.lock" "$wine_prefix.log"
 }
 
 windows_test() {
   build_windows "$build/cli/keyseq-cli"
-  ctest --test-dir "$root/build-windows" --output-on-failure -j "$jobs"
+  ctest --preset windows -j "$jobs"
 }
 
 case "${1:-}" in
@@ -143,14 +155,14 @@ case "${1:-}" in
     install_missing "${run_packages[@]}"
     configure_and_build
     shift
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L unit "$@"
+    ctest --preset unit -j "$jobs" "$@"
     ;;
   test)
     install_missing "${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" \
       "${windows_packages[@]}"
     "$root/scripts/check_format.sh"
     configure_and_build
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    ctest --preset default -j "$jobs"
     # The Windows build's tests under Wine, beside the Linux build's.
     if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
       with_wine_prefix windows_test

@@ -49,7 +49,6 @@ class Application {
 
   /// Makes `window` the main window, whose close request ends the program.
   void SetMainWindow(HWND window) { main_window_ = window; }
-  HWND MainWindow() const { return main_window_; }
 
   /// Runs the event loop until the main window is gone; returns the exit
   /// status.

@@ -15,6 +15,8 @@ keyseq=$(realpath "$1")
 key_file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 skip_without Xvfb
@@ -22,15 +24,7 @@ skip_without Xvfb
 source "$here/lib/atspi_session.sh"
 skip_without_atspi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-atspi-XXXXXX")
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-finish() {
-  stop_atspi_session
-  stop_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
+make_scratch work atspi own-runtime
 
 start_x_session "$work" || { echo "FAIL: no X session" >&2; exit 1; }
 start_atspi_session "$work" || { echo "FAIL: no AT-SPI session" >&2; exit 1; }

@@ -20,6 +20,8 @@ key_file=$(realpath "$2")
 desktop=$3
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 # shellcheck source=lib/desktop_session.sh
@@ -39,15 +41,10 @@ case $desktop in
   *) readable=0 ;;
 esac
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-desktop-XXXXXX")
-use_runtime_folder "$work"
+make_scratch work desktop runtime
 app_pid=""
-finish() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
-  stop_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
+stop_app() { [[ -z $app_pid ]] || kill "$app_pid" 2>/dev/null; }
+on_teardown stop_app
 
 fail() {
   echo "FAIL ($desktop): $*" >&2

@@ -13,22 +13,15 @@ set -u
 keyseq=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-display-e2e-XXXXXX")
+make_scratch work display-e2e
 # The Wayland sockets, live and dead, live here.
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  stop_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
 
 failures=0
 skipped=0
@@ -58,7 +51,7 @@ live_wayland=""
 if command -v weston >/dev/null; then
   XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=keyseq-e2e \
     --idle-time=0 >"$work/weston.log" 2>&1 &
-  pids+=($!)
+  scratch_pids+=($!)
   if wait_for 30 test -S "$runtime/keyseq-e2e"; then
     live_wayland=keyseq-e2e
   else
@@ -106,7 +99,7 @@ for row in "${rows[@]}"; do
     -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$runtime" WAYLAND_DEBUG=client "${environment[@]}" \
     "$keyseq") 2>"$log" &
   pid=$!
-  pids+=("$pid")
+  scratch_pids+=("$pid")
   case $expect in
     line\ *)
       if ! wait_for 30 eval '! kill -0 "$pid"'; then

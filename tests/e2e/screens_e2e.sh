@@ -13,20 +13,17 @@ set -u
 keyseq=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 skip_without Xvfb openbox
 fail_without xdotool xwininfo xprop
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-screens-e2e-XXXXXX")
-use_runtime_folder "$work"
+make_scratch work screens-e2e runtime
 app_pid=""
-finish() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
-  stop_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
+stop_app() { [[ -z $app_pid ]] || kill "$app_pid" 2>/dev/null; }
+on_teardown stop_app
 
 failures=0
 fail() {

@@ -13,21 +13,14 @@ keyseq=$(realpath "$1")
 key_file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 skip_without Xvfb
 fail_without openbox xdotool python3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-bus-XXXXXX")
-use_runtime_folder "$work"
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  stop_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
+make_scratch work bus runtime
 
 fail() {
   echo "FAIL: $*" >&2
@@ -47,15 +40,15 @@ held = []
 while True:
     held.append(server.accept()[0])
 ' "$socket" &
-pids+=($!)
+scratch_pids+=($!)
 wait_for 30 test -S "$socket" || fail "the silent bus did not start"
 
 mkdir "$work/run"
 cp "$key_file" "$work/run/KEY.TXT"
 (cd "$work/run" && DBUS_SESSION_BUS_ADDRESS="unix:path=$socket" exec "$keyseq" \
   >"$work/out" 2>"$work/err") &
-pids+=($!)
-id=$(window_of "${pids[-1]}" 30)
+scratch_pids+=($!)
+id=$(window_of "${scratch_pids[-1]}" 30)
 [[ -n $id ]] || fail "no window appeared within 30 s"
 xdotool mousemove --window "$id" 52 28 click 1
 wait_for 120 bash -c "[[ \$(xdotool getwindowname $id) == 32767 ]]" ||

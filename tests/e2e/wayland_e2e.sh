@@ -30,22 +30,23 @@ if [[ -z $close_module || ! -f $close_module ]]; then
   exit 1
 fi
 close_module=$(realpath "$close_module")
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 # shellcheck source=lib/atspi_session.sh
 source "$here/lib/atspi_session.sh"
 skip_without_atspi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wayland-XXXXXX")
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston_pid=""
-finish() {
-  stop_atspi_session
-  [[ -n $weston_pid ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
+# Under Weston Qt loads the system's GL driver, which leaves allocations
+# behind in a module it has unloaded by the exit, so that no suppression
+# can name it: in the sanitizer build keyseq runs here without leak
+# checking.
+if [[ ${ASAN_OPTIONS:-} == *detect_leaks=1* ]]; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS//detect_leaks=1/detect_leaks=0}
+fi
+
+make_scratch work wayland own-runtime
 
 socket=keyseq-e2e
 export KEYSEQ_WESTON_CLOSE_FIFO="$work/close"
@@ -53,7 +54,7 @@ mkfifo "$KEYSEQ_WESTON_CLOSE_FIFO"
 env -u DISPLAY -u WAYLAND_DISPLAY weston --backend=headless-backend.so \
   --socket="$socket" --idle-time=0 --width=1024 --height=768 \
   --modules="$close_module" >"$work/weston.log" 2>&1 &
-weston_pid=$!
+scratch_pids+=($!)
 if ! wait_for 30 test -S "$XDG_RUNTIME_DIR/$socket"; then
   if grep -q "Failed to load module" "$work/weston.log"; then
     echo "FAIL: $(grep "Failed to load module" "$work/weston.log")" >&2

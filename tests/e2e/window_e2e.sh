@@ -14,21 +14,20 @@ keyseq=$(realpath "$1")
 key_file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 skip_without Xvfb
 fail_without openbox xdotool wmctrl xwininfo xprop
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-e2e-XXXXXX")
-use_runtime_folder "$work"
+make_scratch work e2e runtime
 app_pids=()
-finish() {
+stop_apps() {
   local pid
   for pid in "${app_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  stop_x_session
-  rm -rf "$work"
 }
-trap finish EXIT
+on_teardown stop_apps
 
 fail() {
   echo "FAIL: $*" >&2

@@ -21,20 +21,19 @@ user=${KEYSEQ_WINE_USER:-nobody}
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(runuser -u "$user" --)
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-cli-compare.XXXXXX")
-holders=()        # the Linux holders, ended by a signal
-windows_holder=""  # the Windows one, ended by closing its stdin
-cleanup() {
-  local pid
-  for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${holders[@]}"; do wait "$pid" 2>/dev/null || true; done
+# shellcheck source=../e2e/lib/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/scratch.sh"
+make_scratch scratch cli-compare
+# The Linux holders go into scratch_pids, ended by a signal; the Windows
+# one is ended by closing its stdin.
+windows_holder=""
+stop_windows_holder() {
   if [ -n "$windows_holder" ]; then
     exec 8>&-
     wait "$windows_holder" 2>/dev/null || true
   fi
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
+on_teardown stop_windows_holder
 chmod 755 "$scratch"
 
 fail() {
@@ -83,7 +82,7 @@ hold() {
     else
       (cd "$dir" && exec sleep 600 3<"$file" 8>&-) &
     fi
-    holders+=($!)
+    scratch_pids+=($!)
   fi
 }
 

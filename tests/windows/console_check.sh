@@ -11,14 +11,13 @@
 set -euo pipefail
 wine_run=$1 cli=$2 console_mode=$3 key_file=$4
 user=${KEYSEQ_WINE_USER:-nobody}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-console.XXXXXX")
+# shellcheck source=../e2e/lib/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/scratch.sh"
+make_scratch scratch console
 chmod 755 "$scratch"
 runner=""
-cleanup() {
-  [ -z "$runner" ] || kill "$runner" 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$scratch"
-}
-trap cleanup EXIT
+stop_runner() { [ -z "$runner" ] || kill "$runner" 2>/dev/null || true; }
+on_teardown stop_runner
 failed=0
 fail() {
   echo "FAIL: $*" >&2

@@ -9,8 +9,9 @@
 # PerMonitorV2, long paths and Windows 8 to 11.
 set -euo pipefail
 version=$1 window=$2 cli=$3
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=../e2e/lib/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/scratch.sh"
+make_scratch scratch resources
 failed=0
 fail() {
   echo "FAIL: $*" >&2

@@ -15,6 +15,8 @@ set -euo pipefail
 wine_run=$1 keyseq_exe=$2 linux_cli=$3 key_file=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# shellcheck source=../e2e/lib/scratch.sh
+source "$here/../e2e/lib/scratch.sh"
 # shellcheck source=../e2e/lib/x_session.sh
 source "$here/../e2e/lib/x_session.sh"
 skip_without Xvfb openbox xdotool wmctrl xprop xwininfo
@@ -24,15 +26,11 @@ if [ ! -x "$linux_cli" ]; then
 fi
 
 user=${KEYSEQ_WINE_USER:-nobody}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-window-e2e.XXXXXX")
+make_scratch scratch window-e2e
 chmod 755 "$scratch"
 keyseq_pid=""
-cleanup() {
-  [ -z "$keyseq_pid" ] || kill "$keyseq_pid" 2>/dev/null || true
-  stop_x_session
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+stop_keyseq() { [ -z "$keyseq_pid" ] || kill "$keyseq_pid" 2>/dev/null || true; }
+on_teardown stop_keyseq
 
 fail() {
   echo "FAIL: $*" >&2

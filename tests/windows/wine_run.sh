@@ -18,6 +18,15 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(runuser -u "$user" --)
 fi
 
+# Wine, run as that user, would say only "failed to open" with a status
+# code: a build folder the user cannot reach (a clone in a folder of mode
+# 700) is named here instead.
+if [ ${#as_user[@]} -gt 0 ] && [ -e "$1" ] && ! "${as_user[@]}" test -r "$1"; then
+  echo "wine_run.sh: $user cannot read $1: the Windows programs run as $user" \
+    "under Wine, so build them where $user can read them" >&2
+  exit 1
+fi
+
 if [ ! -e "$prefix/.keyseq-ready" ]; then
   mkdir -p "$prefix"
   [ ${#as_user[@]} -eq 0 ] || chown "$user" "$prefix"

@@ -11,9 +11,10 @@ if [[ " $* " == *" --gtest_list_tests "* ]] || ! command -v Xvfb >/dev/null ||
    ! command -v openbox >/dev/null; then
   exec "$here/wine_run.sh" "$@"
 fi
+# shellcheck source=../e2e/lib/scratch.sh
+source "$here/../e2e/lib/scratch.sh"
 # shellcheck source=../e2e/lib/x_session.sh
 source "$here/../e2e/lib/x_session.sh"
-logs=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine-x.XXXXXX")
-trap 'stop_x_session; rm -rf "$logs"' EXIT
+make_scratch logs wine-x
 start_x_session "$logs"
 "$here/wine_run.sh" "$@"

@@ -7,8 +7,9 @@
 # zip is dated the commit's time (SOURCE_DATE_EPOCH where it is set).
 set -euo pipefail
 source_dir=$1 build_dir=$2 version=$3
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-zip.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=../e2e/lib/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/scratch.sh"
+make_scratch scratch zip
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -1,17 +1,40 @@
-#include "ui/app/Unit1_test.h"
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QObject>
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/ui/form_fixture.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
+
+/// The main window over a scratch folder: its form, START and STOP, and the
+/// error box that ends a run. Each test gets a fresh Form1, shown, in a
+/// fresh empty working directory.
+class Unit1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { fixture_.SetUp(); }
+  void cleanup() { fixture_.TearDown(); }
+
+  void formMatchesItsDescription();
+  void stopEndsRunAfterCurrentFile_data();
+  void stopEndsRunAfterCurrentFile();
+  void errorShowsOneBoxAndStartReadsKeyAfresh_data();
+  void errorShowsOneBoxAndStartReadsKeyAfresh();
+  void returnAndEnterPressTheFocusedButton_data();
+  void returnAndEnterPressTheFocusedButton();
+  void startDuringRunIsIgnored();
+
+ private:
+  keyseq::ui::testing::FormFixture fixture_;
+};
 
 using namespace keyseq::ui::testing;
 
@@ -247,3 +270,5 @@ void Unit1Test::startDuringRunIsIgnored() {
 }
 
 KEYSEQ_UI_TEST_MAIN(Unit1Test)
+
+#include "Unit1_test.moc"

@@ -1,5 +1,3 @@
-#include "ui/app/application_test.h"
-
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QObject>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
@@ -16,8 +15,33 @@
 #include <stdexcept>
 
 #include "platform/exceptions.h"
+#include "tests/ui/form_fixture.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
+
+/// The application: its title taken from the program's path, its desktop
+/// entry and icon, the dispatch that keeps whatever a handler throws out of
+/// Qt's loop, and closing the main window, idle and during a run.
+class ApplicationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { fixture_.SetUp(); }
+  void cleanup() { fixture_.TearDown(); }
+
+  void titleOfProgramPath_data();
+  void titleOfProgramPath();
+  void namesItsDesktopEntryAndIcon();
+  void dispatchShowsWhateverEndsAHandler_data();
+  void dispatchShowsWhateverEndsAHandler();
+  void failingErrorBoxStaysInTheDispatch();
+  void closeWhileIdleExits();
+  void closeDuringRunExitsWhenRunEnds_data();
+  void closeDuringRunExitsWhenRunEnds();
+
+ private:
+  keyseq::ui::testing::FormFixture fixture_;
+};
 
 using namespace keyseq::ui::testing;
 
@@ -188,3 +212,5 @@ void ApplicationTest::closeDuringRunExitsWhenRunEnds() {
 }
 
 KEYSEQ_UI_TEST_MAIN(ApplicationTest)
+
+#include "application_test.moc"

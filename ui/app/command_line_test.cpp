@@ -1,5 +1,3 @@
-#include "ui/app/command_line_test.h"
-
 #include "tests/ui/ui_test_main.h"
 
 #include <unistd.h>
@@ -9,10 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+
+/// keyseq's command line, on the real program started as a child process:
+/// what it prints and how it exits without a display, and the folder it
+/// works in when given a folder or a file.
+class CommandLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void endsBeforeTheWindow_data();
+  void endsBeforeTheWindow();
+  void worksInTheFolderGiven_data();
+  void worksInTheFolderGiven();
+};
 
 namespace {
 
@@ -170,3 +182,5 @@ void CommandLineTest::worksInTheFolderGiven() {
 }
 
 KEYSEQ_UI_TEST_MAIN(CommandLineTest)
+
+#include "command_line_test.moc"

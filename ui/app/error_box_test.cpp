@@ -1,10 +1,10 @@
-#include "ui/app/error_box_test.h"
-
 #include <stdlib.h>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QObject>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QRectF>
@@ -25,6 +25,20 @@
 #include "platform/exceptions.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/error_box.h"
+
+/// The error box as it is drawn: all of its message inside it, the box
+/// inside the screen, for key lines of every shape.
+class ErrorBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showsAllOfItsText_data();
+  void showsAllOfItsText();
+  void showsTheKeyLineAsItsOwn_data();
+  void showsTheKeyLineAsItsOwn();
+  void showsTheKeyLineAsItsOwnInALanguageLocale_data();
+  void showsTheKeyLineAsItsOwnInALanguageLocale();
+};
 
 namespace {
 
@@ -402,3 +416,5 @@ void ErrorBoxTest::showsTheKeyLineAsItsOwnInALanguageLocale() {
 }
 
 KEYSEQ_UI_TEST_MAIN(ErrorBoxTest)
+
+#include "error_box_test.moc"

@@ -1,13 +1,28 @@
-#include "ui/app/locale_text_test.h"
-
 #include <sys/mman.h>
 
+#include <QObject>
 #include <QTest>
 #include <cstring>
 
 #include "platform/shown_text.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/locale_text.h"
+
+/// 8-bit text decoded as the locale decodes it, whole or only its start,
+/// and a key line shown as keyseq-cli shows it.
+class LocaleTextTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void decodesTheLocalesCharacterSet_data();
+  void decodesTheLocalesCharacterSet();
+  void decodesTheStartOfALongText_data();
+  void decodesTheStartOfALongText();
+  void decodingTheStartReadsNoFurther();
+  void showsAsKeyseqCliShows_data();
+  void showsAsKeyseqCliShows();
+  void everyFormatCharacterIsConcealing();
+};
 
 void LocaleTextTest::decodesTheLocalesCharacterSet_data() {
   QTest::addColumn<QByteArray>("codeset");
@@ -217,3 +232,5 @@ void LocaleTextTest::decodingTheStartReadsNoFurther() {
 }
 
 KEYSEQ_UI_TEST_MAIN(LocaleTextTest)
+
+#include "locale_text_test.moc"

@@ -1,10 +1,26 @@
-#include "ui/desktop/accessibility_test.h"
-
 #include <QAccessible>
+#include <QObject>
 #include <QTest>
+#include <memory>
 
 #include "tests/ui/ui_test_main.h"
+#include "ui/app/Unit1.h"
 #include "ui/app/application.h"
+
+/// The main window as assistive technologies see it through Qt's
+/// accessibility interfaces: a frame named by its title, with push buttons.
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void formIsAFrameNamedByItsTitle();
+
+ private:
+  std::unique_ptr<TForm1, MainFormDeleter> form_;
+};
 
 namespace {
 
@@ -39,3 +55,5 @@ void AccessibilityTest::formIsAFrameNamedByItsTitle() {
 }
 
 KEYSEQ_UI_TEST_MAIN(AccessibilityTest)
+
+#include "accessibility_test.moc"

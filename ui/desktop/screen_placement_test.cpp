@@ -1,11 +1,20 @@
-#include "ui/desktop/screen_placement_test.h"
-
+#include <QObject>
 #include <QRect>
 #include <QTest>
 #include <vector>
 
 #include "tests/ui/ui_test_main.h"
 #include "ui/desktop/screen_placement.h"
+
+/// Where the frame goes among screens of several sizes, panels and
+/// arrangements.
+class ScreenPlacementTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void placesTheFrameWhereAllOfItShows_data();
+  void placesTheFrameWhereAllOfItShows();
+};
 
 using keyseq::ui::ScreenArea;
 
@@ -65,3 +74,5 @@ void ScreenPlacementTest::placesTheFrameWhereAllOfItShows() {
 }
 
 KEYSEQ_UI_TEST_MAIN(ScreenPlacementTest)
+
+#include "screen_placement_test.moc"

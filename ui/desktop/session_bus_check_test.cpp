@@ -1,9 +1,9 @@
-#include "ui/desktop/session_bus_check_test.h"
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtGlobal>
@@ -14,6 +14,23 @@
 
 #include "tests/ui/ui_test_main.h"
 #include "ui/desktop/session_bus_check.h"
+
+/// Which session buses the check finds silent: the addresses it reads,
+/// buses that answer, never answer or are not there.
+class SessionBusCheckTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void findsOnlyASilentBusSilent_data();
+  void findsOnlyASilentBusSilent();
+
+ private:
+  QByteArray saved_address_;
+  QByteArray saved_runtime_;
+};
 
 namespace {
 
@@ -144,3 +161,5 @@ void SessionBusCheckTest::findsOnlyASilentBusSilent() {
 }
 
 KEYSEQ_UI_TEST_MAIN(SessionBusCheckTest)
+
+#include "session_bus_check_test.moc"

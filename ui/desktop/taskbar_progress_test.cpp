@@ -1,18 +1,54 @@
-#include "ui/desktop/taskbar_progress_test.h"
-
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QProcess>
+#include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QVariantMap>
 #include <QtGlobal>
 #include <optional>
+#include <vector>
 
+#include "tests/ui/form_fixture.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/desktop/taskbar_progress.h"
+
+/// The run's progress on the task bar entry, on a private session bus, and
+/// where the environment names no bus.
+class TaskbarProgressTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { fixture_.SetUp(); }
+  void cleanup() { fixture_.TearDown(); }
+
+  void taskbarProgressClimbsAndHides_data();
+  void taskbarProgressClimbsAndHides();
+  void taskbarWithoutSessionBusDoesNothing();
+
+ private:
+  keyseq::ui::testing::FormFixture fixture_;
+};
+
+/// Collects the task bar updates a private session bus carries.
+class LauncherEntryListener : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Update {
+    QString app_uri;
+    double progress;
+    bool visible;
+  };
+  std::vector<Update> updates;
+
+ public slots:
+  void OnUpdate(const QString& app_uri, const QVariantMap& properties);
+};
 
 using namespace keyseq::ui::testing;
 
@@ -202,3 +238,5 @@ void TaskbarProgressTest::taskbarWithoutSessionBusDoesNothing() {
 }
 
 KEYSEQ_UI_TEST_MAIN(TaskbarProgressTest)
+
+#include "taskbar_progress_test.moc"

@@ -1,8 +1,7 @@
-#include "ui/desktop/title_pacer_test.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QObject>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -10,9 +9,25 @@
 #include <vector>
 
 #include "generator/sequence_file.h"
+#include "tests/ui/form_fixture.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/desktop/title_pacer.h"
+
+/// The title's pacing during a run in the window, however the run ends.
+class TitlePacerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { fixture_.SetUp(); }
+  void cleanup() { fixture_.TearDown(); }
+
+  void titleReachesWindowAtDisplayPace_data();
+  void titleReachesWindowAtDisplayPace();
+
+ private:
+  keyseq::ui::testing::FormFixture fixture_;
+};
 
 using namespace keyseq::ui::testing;
 
@@ -98,3 +113,5 @@ void TitlePacerTest::titleReachesWindowAtDisplayPace() {
 }
 
 KEYSEQ_UI_TEST_MAIN(TitlePacerTest)
+
+#include "title_pacer_test.moc"

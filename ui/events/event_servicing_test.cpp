@@ -1,9 +1,8 @@
-#include "ui/events/event_servicing_test.h"
-
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QObject>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -14,8 +13,29 @@
 #include <vector>
 
 #include "generator/generation_run.h"
+#include "tests/ui/form_fixture.h"
 #include "tests/ui/ui_test_main.h"
 #include "ui/app/Unit1.h"
+
+/// Event servicing during a run in the window: posted events, other
+/// threads' posts, timers, ready sockets, moves and repaints are each
+/// handled at the next servicing, or once they fall due.
+class EventServicingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { fixture_.SetUp(); }
+  void cleanup() { fixture_.TearDown(); }
+
+  void postedEventIsDispatchedAtTheNextLine();
+  void eventPostedFromAnotherThreadIsDispatchedAtTheNextLine();
+  void timerFallingDueDuringRunFires();
+  void readySocketIsServicedDuringRun();
+  void moveAndRepaintDuringRunAreHandled();
+
+ private:
+  keyseq::ui::testing::FormFixture fixture_;
+};
 
 using namespace keyseq::ui::testing;
 
@@ -285,3 +305,5 @@ void EventServicingTest::moveAndRepaintDuringRunAreHandled() {
 }
 
 KEYSEQ_UI_TEST_MAIN(EventServicingTest)
+
+#include "event_servicing_test.moc"

@@ -1,8 +1,10 @@
-#include "ui/events/event_watch_test.h"
-
 #include <QDir>
 #include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "tests/support/key_texts.h"
 #include "tests/ui/post_stress.h"
@@ -10,6 +12,26 @@
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/events/event_watch.h"
+
+/// The event watch of the window tests' application: its fast path is on
+/// where GLib is used, another thread's posts are never dispatched late,
+/// also while a second watch is refused.
+class EventWatchTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void fastPathIsOnWhereGlibIsUsed();
+  void postsFromAnotherThreadAreNeverLate();
+  void secondWatchIsRefused();
+
+ private:
+  std::unique_ptr<QTemporaryDir> scratch_;
+  QString previous_directory_;
+  std::unique_ptr<TForm1, MainFormDeleter> form_;
+};
 
 namespace {
 
@@ -93,3 +115,5 @@ void EventWatchTest::secondWatchIsRefused() {
 }
 
 KEYSEQ_UI_TEST_MAIN(EventWatchTest)
+
+#include "event_watch_test.moc"
