@@ -45,6 +45,12 @@ bool DrawTerminalLine(int fd, std::string_view text);
 /// calls it. Safe from any thread and more than once.
 void RestoreTerminal();
 
+/// `text`, whose lines end with LF, as the system's text goes to `fd`: on
+/// Windows with CR LF line ends where `fd` is a file or a pipe, as
+/// Windows' own tools write theirs, and as it is to a console; on POSIX as
+/// it is.
+std::string SystemText(int fd, std::string_view text);
+
 /// The width in columns of the terminal of `fd`; 0 when unknown.
 std::size_t TerminalColumns(int fd);
 

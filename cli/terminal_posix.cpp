@@ -22,6 +22,10 @@ bool TerminalTakesEscapes(int /*fd*/) {
   return ProgressLine::TakesEscapes(std::getenv("TERM"));
 }
 
+std::string SystemText(int /*fd*/, std::string_view text) {
+  return std::string(text);
+}
+
 bool DrawTerminalLine(int /*fd*/, std::string_view /*text*/) { return false; }
 
 std::size_t TerminalColumns(int fd) {

@@ -122,6 +122,17 @@ bool TerminalTakesEscapes(int fd) {
   return false;
 }
 
+std::string SystemText(int fd, std::string_view text) {
+  if (IsTerminal(fd)) return std::string(text);
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 bool DrawTerminalLine(int fd, std::string_view text) {
   const HANDLE console = HandleOf(fd);
   CONSOLE_SCREEN_BUFFER_INFO info{};

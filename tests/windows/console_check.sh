@@ -132,6 +132,8 @@ for args in '/?' '-q /?' '-C x /?'; do
   (cd "$scratch" && "$wine_run" "$cli" $args) >"$scratch/help" 2>&1 && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "keyseq-cli.exe $args: exit status $status"
   grep -q '^Usage: keyseq-cli ' "$scratch/help" || fail "keyseq-cli.exe $args shows no help"
+  # Redirected to a file, as Windows' tools write text: CR LF line ends.
+  ! grep -qv $'\r$' "$scratch/help" || fail "keyseq-cli.exe $args: a line ends without CR LF"
 done
 (cd "$scratch" && "$wine_run" "$cli" -- /?) >/dev/null 2>&1 && status=0 || status=$?
 [ "$status" -eq 2 ] || fail "keyseq-cli.exe -- /?: exit status $status, not 2"
