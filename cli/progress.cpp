@@ -40,6 +40,10 @@ void ProgressLine::Update(std::int32_t done, std::int32_t total,
     const std::size_t field_end = text.rfind(", ", room);
     text.resize(field_end != std::string::npos ? field_end : room);
   }
+  if (!escapes_ && DrawTerminalLine(fd_, text)) {
+    drawn_size_ = text.size();
+    return;
+  }
   std::string line = "\r" + text;
   const std::size_t size = line.size() - 1;
   if (escapes_) {
@@ -54,6 +58,10 @@ void ProgressLine::Update(std::int32_t done, std::int32_t total,
 void ProgressLine::Clear() {
   redrawing_ = false;
   if (drawn_size_ == 0 || !InForeground()) return;
+  if (!escapes_ && DrawTerminalLine(fd_, {})) {
+    drawn_size_ = 0;
+    return;
+  }
   if (escapes_) {
     WriteAll(fd_, "\r\x1b[K");
   } else {

@@ -15,9 +15,10 @@ namespace keyseq::cli {
 /// the end, and a first field too wide is cut. It is not drawn while the
 /// process is in the background of its terminal (a job put there with Ctrl-Z
 /// and bg). A terminal that takes escape sequences has the line's rest erased
-/// with one; for one that does not (TERM dumb or unset) the line is redrawn
-/// after a carriage return alone and padded with spaces over the longer line
-/// before.
+/// with one; one that does not is drawn on through the console's own calls
+/// where it has them (DrawTerminalLine: a Windows console without virtual
+/// terminal sequences), else (TERM dumb or unset) the line is redrawn after a
+/// carriage return alone and padded with spaces over the longer line before.
 class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;

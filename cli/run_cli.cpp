@@ -25,12 +25,13 @@ namespace keyseq::cli {
 
 namespace {
 
-// Writes the answer to --help or --version; an answer that cannot be
-// written, also to a standard output that was closed, is an error.
+// Writes the answer to --help or --version, as the system's text; an
+// answer that cannot be written, also to a standard output that was
+// closed, is an error.
 int Answer(std::string_view text, bool stdout_was_closed) {
   if (stdout_was_closed) {
     errno = EBADF;
-  } else if (WriteAll(STDOUT_FILENO, text)) {
+  } else if (WriteAll(STDOUT_FILENO, SystemText(STDOUT_FILENO, text))) {
     return 0;
   }
   WriteErrorLine(STDERR_FILENO, "Cannot write to standard output",

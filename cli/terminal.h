@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace keyseq::cli {
 
@@ -21,14 +22,34 @@ bool IsTerminal(int fd);
 
 /// True when the terminal of `fd` takes the escapes that redraw a line: on
 /// POSIX as TERM names it (ProgressLine::TakesEscapes); on Windows when the
-/// console agrees to take virtual terminal sequences (Windows 10 and
-/// later), which it is then asked to, until RestoreTerminal.
+/// console really interprets virtual terminal sequences (Windows 10 and
+/// later), which it is then asked to, until RestoreTerminal. A Windows
+/// console that keeps the mode's flag without acting on it (Wine's) is
+/// found out by a sequence that moves nothing where it is interpreted,
+/// written at the start of the cursor's line, whose cells and cursor are
+/// then put back as they were; its mode is given back at once.
 bool TerminalTakesEscapes(int fd);
+
+/// Draws `text` (ASCII, narrower than the terminal) as the line the cursor
+/// is on, through a console's own calls, for a console that takes no
+/// escapes: the whole line in one write, `text` from its first column and
+/// blanks in the console's colours after it, the cursor left after `text`;
+/// an empty `text` clears the line and leaves the cursor at its start.
+/// Returns false where there are no such calls (POSIX, or `fd` is no
+/// console) or they failed; the caller then draws with a carriage return
+/// and spaces.
+bool DrawTerminalLine(int fd, std::string_view text);
 
 /// Gives the terminal back the mode TerminalTakesEscapes changed, if it
 /// changed one (only a Windows console's is); every way out of keyseq-cli
 /// calls it. Safe from any thread and more than once.
 void RestoreTerminal();
+
+/// `text`, whose lines end with LF, as the system's text goes to `fd`: on
+/// Windows with CR LF line ends where `fd` is a file or a pipe, as
+/// Windows' own tools write theirs, and as it is to a console; on POSIX as
+/// it is.
+std::string SystemText(int fd, std::string_view text);
 
 /// The width in columns of the terminal of `fd`; 0 when unknown.
 std::size_t TerminalColumns(int fd);

@@ -22,6 +22,12 @@ bool TerminalTakesEscapes(int /*fd*/) {
   return ProgressLine::TakesEscapes(std::getenv("TERM"));
 }
 
+std::string SystemText(int /*fd*/, std::string_view text) {
+  return std::string(text);
+}
+
+bool DrawTerminalLine(int /*fd*/, std::string_view /*text*/) { return false; }
+
 std::size_t TerminalColumns(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) == 0) return size.ws_col;

@@ -8,6 +8,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/text_win.h"
+#include "win/error_box.h"
 
 #ifndef KEYSEQ_VERSION
 #define KEYSEQ_VERSION "unknown"
@@ -19,15 +20,15 @@ namespace {
 
 constexpr wchar_t kUsage[] =
     L"Usage: keyseq [FOLDER | FOLDER\\KEY.TXT]\n"
-    L"Opens the window that writes 0.TXT to 32767.TXT from KEY.TXT in\n"
+    L"Opens the window that writes 0.TXT to 32767.TXT from KEY.TXT in "
     L"FOLDER, or in the folder keyseq is started in.\n"
     L"\n"
     L"  --help     show this help\n"
     L"  --version  show the version";
 
+// The box's lines are broken once, to its width (ShowTextBox).
 void Tell(const Application& application, const std::wstring& text, UINT icon) {
-  ::MessageBoxW(nullptr, text.c_str(), application.Title().c_str(),
-                MB_OK | icon);
+  ShowTextBox(nullptr, text, application.Title(), MB_OK | icon);
 }
 
 // Makes `path` or, for a file, its folder the working folder; false with

@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/shown_text.h"
 #include "platform/text_win.h"
+#include "win/screen_dpi.h"
 
 namespace keyseq::win {
 
@@ -179,32 +180,107 @@ std::wstring WrappedText(std::wstring_view text, int width,
   return IsolatesKeptAcrossBreaks(wrapped);
 }
 
-void ShowErrorBox(HWND owner, const std::wstring& caption,
-                  const std::exception& error) {
+namespace {
+
+// The box's frame, icon, margins and the gap between icon and text, in
+// pixels at kDesignDpi: a little more than Windows' and Wine's boxes take.
+constexpr int kBoxChrome = 112;
+
+// What the box being shown needs of its text control, for the hook below.
+struct TextControlNeed {
+  HHOOK hook = nullptr;
+  int widest_line = 0;  // the widest line of the text, as measured
+  int width = 0;        // the width the text was broken to
+};
+thread_local TextControlNeed g_need;
+
+bool IsClass(HWND window, const wchar_t* name) {
+  wchar_t found[16];
+  return ::GetClassNameW(window, found, 16) > 0 &&
+         ::lstrcmpiW(found, name) == 0;
+}
+
+BOOL CALLBACK FindTextControl(HWND child, LPARAM found) {
+  if (IsClass(child, L"Static") &&
+      (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Widens the text control of a message box that the system made narrower
+// than the text's widest line, before the box lays itself out, so that it
+// breaks none of the lines again: Windows sizes the control to the text,
+// Wine's box breaks the text to the fixed width its template gives the
+// control.
+LRESULT CALLBACK WidenBoxText(int code, WPARAM wparam, LPARAM lparam) {
+  const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && message.message == WM_INITDIALOG &&
+      IsClass(message.hwnd, L"#32770")) {
+    HWND text = nullptr;
+    ::EnumChildWindows(message.hwnd, FindTextControl,
+                       reinterpret_cast<LPARAM>(&text));
+    RECT client{};
+    if (text != nullptr && ::GetClientRect(text, &client) &&
+        client.right < g_need.widest_line) {
+      ::SetWindowPos(text, nullptr, 0, 0, g_need.width, client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return ::CallNextHookEx(g_need.hook, code, wparam, lparam);
+}
+
+}  // namespace
+
+int ShowTextBox(HWND owner, std::wstring_view text, const std::wstring& caption,
+                UINT type) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY),
                     &monitor);
-  // Half the work area for the text leaves room for the icon, the margins
-  // and the box's frame at any scale.
-  const int width = (monitor.rcWork.right - monitor.rcWork.left) / 2;
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const UINT dpi = DpiAt(monitor.rcWork);
+  const int width = (monitor.rcWork.right - monitor.rcWork.left) / 2 -
+                    Scaled(kBoxChrome, dpi);
+  // Measured as the box draws it: in the message font at the monitor's
+  // scale, in its physical pixels.
+  const LOGFONTW message_font = MessageFontAt(dpi);
   const HDC screen = ::GetDC(nullptr);
-  const HFONT font = ::CreateFontIndirectW(&metrics.lfMessageFont);
+  const HFONT font = ::CreateFontIndirectW(&message_font);
   const HGDIOBJ old_font = ::SelectObject(screen, font);
-  const std::wstring text =
-      WrappedText(ErrorBoxText(error), width, [screen](std::wstring_view line) {
-        SIZE size{};
-        ::GetTextExtentPoint32W(screen, line.data(),
-                                static_cast<int>(line.size()), &size);
-        return static_cast<int>(size.cx);
-      });
+  const auto measure = [screen](std::wstring_view line) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(screen, line.data(), static_cast<int>(line.size()),
+                            &size);
+    return static_cast<int>(size.cx);
+  };
+  const std::wstring wrapped = WrappedText(text, width, measure);
+  int widest_line = 0;
+  for (std::size_t start = 0; start <= wrapped.size();) {
+    std::size_t end = wrapped.find(L'\n', start);
+    if (end == std::wstring::npos) end = wrapped.size();
+    widest_line = std::max(
+        widest_line,
+        measure(std::wstring_view(wrapped).substr(start, end - start)));
+    start = end + 1;
+  }
   ::SelectObject(screen, old_font);
   ::DeleteObject(font);
   ::ReleaseDC(nullptr, screen);
-  ::MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+  g_need.widest_line = widest_line;
+  g_need.width = std::max(width, widest_line);
+  g_need.hook = ::SetWindowsHookExW(WH_CALLWNDPROC, WidenBoxText, nullptr,
+                                    ::GetCurrentThreadId());
+  const int answer =
+      ::MessageBoxW(owner, wrapped.c_str(), caption.c_str(), type);
+  if (g_need.hook != nullptr) ::UnhookWindowsHookEx(g_need.hook);
+  g_need = TextControlNeed{};
+  return answer;
+}
+
+void ShowErrorBox(HWND owner, const std::wstring& caption,
+                  const std::exception& error) {
+  ShowTextBox(owner, ErrorBoxText(error), caption, MB_ICONERROR | MB_OK);
 }
 
 }  // namespace keyseq::win

@@ -40,11 +40,21 @@ inline constexpr std::size_t kShownLineCharacters = 200;
 std::wstring WrappedText(std::wstring_view text, int width,
                          const std::function<int(std::wstring_view)>& measure);
 
-/// The error box: modal to `owner`, the error icon, a single OK, `caption`
-/// and ErrorBoxText(error), wrapped so that the box fits within the work
-/// area of the owner's monitor (the system wraps a message only at
-/// blanks, and would widen the box for one long word, such as a key line).
-/// Returns after OK.
+/// A message box of the system's, modal to `owner`, of `caption`, `type`
+/// (MessageBoxW's buttons and icon) and `text`, whose lines are broken once,
+/// by WrappedText, so that the whole box lies within half the width of the
+/// work area of the owner's monitor (the primary one without an owner): in
+/// that monitor's physical pixels, measured in the message font at its
+/// scale. The system breaks none of those lines again (the system breaks
+/// a message only at blanks, would widen the box for one long word, such
+/// as a key line, and Wine's box breaks anything wider than its fixed
+/// width): a text control the system makes narrower than the widest line
+/// is widened. Returns the system's answer.
+int ShowTextBox(HWND owner, std::wstring_view text, const std::wstring& caption,
+                UINT type);
+
+/// The error box: ShowTextBox of ErrorBoxText(error) with the error icon
+/// and a single OK. Returns after OK.
 void ShowErrorBox(HWND owner, const std::wstring& caption,
                   const std::exception& error);
 

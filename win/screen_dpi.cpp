@@ -38,7 +38,36 @@ UINT DpiOfMonitor(HMONITOR monitor) {
   return SystemDpi();
 }
 
+// SystemParametersInfoForDpi of user32.dll (Windows 10 1607 and later),
+// looked up once; null where there is none.
+using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+ParametersForDpi ParametersForDpiFunction() {
+  static const ParametersForDpi function = [] {
+    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    return user32 == nullptr
+               ? nullptr
+               : reinterpret_cast<ParametersForDpi>(reinterpret_cast<void*>(
+                     ::GetProcAddress(user32, "SystemParametersInfoForDpi")));
+  }();
+  return function;
+}
+
 }  // namespace
+
+LOGFONTW MessageFontAt(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  const ParametersForDpi function = ParametersForDpiFunction();
+  if (function != nullptr &&
+      function(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    return metrics.lfMessageFont;
+  }
+  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  LOGFONTW font = metrics.lfMessageFont;
+  font.lfHeight = ::MulDiv(font.lfHeight, static_cast<int>(dpi),
+                           static_cast<int>(SystemDpi()));
+  return font;
+}
 
 UINT DpiOf(HWND window) {
   return DpiOfMonitor(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));

@@ -16,6 +16,11 @@ UINT DpiOf(HWND window);
 /// The scale of the monitor nearest to `bounds`.
 UINT DpiAt(const RECT& bounds);
 
+/// The font of message boxes at `dpi`, in that scale's pixels: the
+/// system's own for that scale where it tells one (Windows 10 1607 and
+/// later), else the one it gives at its own scale, scaled.
+LOGFONTW MessageFontAt(UINT dpi);
+
 /// `length`, in pixels at kDesignDpi, at `dpi`.
 inline int Scaled(int length, UINT dpi) {
   return ::MulDiv(length, static_cast<int>(dpi), static_cast<int>(kDesignDpi));

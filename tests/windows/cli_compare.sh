@@ -118,7 +118,9 @@ expect_same_result() {
   fi
   [ "$win_err" = "$linux_err" ] ||
     fail "stderr differs:"$'\n'"  Wine:  $win_err"$'\n'"  Linux: $linux_err"
-  cmp -s "$scratch/windows.out" "$scratch/linux.out" || fail "stdout differs"
+  # Redirected, the answers' lines end with CR LF, as Windows' tools write.
+  cmp -s "$scratch/windows.out" <(sed 's/$/\r/' "$scratch/linux.out") ||
+    fail "stdout differs from Linux's with CR LF line ends: $(od -c "$scratch/windows.out" | head -3)"
 }
 
 # Checks that both folders hold the same names with the same bytes.

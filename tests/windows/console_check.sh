@@ -6,8 +6,10 @@
 # out (an early error with and without -q, a missing folder, Ctrl+C during
 # a run); a folder's name is shown whole and as Windows writes it (single
 # backslashes, "Zürich 日本" whole) in the console and, redirected, in the
-# console's code page (here UTF-8, as after chcp 65001). And /? shows the
-# help, whose words are Windows'.
+# console's code page (here UTF-8, as after chcp 65001). The progress line,
+# read from the console's screen during and after a run that fails, is
+# drawn and cleared without an escape sequence ever showing, each drawing
+# over the last whole. And /? shows the help, whose words are Windows'.
 set -euo pipefail
 wine_run=$1 cli=$2 console_mode=$3 key_file=$4
 user=${KEYSEQ_WINE_USER:-nobody}
@@ -87,6 +89,29 @@ else
 fi
 exec 7>&-
 
+echo "The progress line on a console without virtual terminal sequences"
+# Wine's console keeps the mode's flag and shows every escape as it is.
+# The run fails at 5000.TXT, a folder, after some 20 drawings.
+dir=$(new_folder progress key)
+mkdir "$dir/5000.TXT"
+in_console "$dir" "'$wine_run' '$console_mode' report --screen screen.txt '$cli'"
+expect_mode_kept "a progress line" "$dir/report"
+progress='^seen ([0-9]+ of 32768 files(, [0-9]+ files/s, [0-9]+:[0-9]{2} left)?)?$'
+error_line="keyseq-cli: Cannot create file 5000.TXT: the name is a folder."
+if grep -q $'\e' "$dir/screen.txt"; then
+  fail "the screen shows an escape: $(grep $'\e' "$dir/screen.txt" | cat -v)"
+fi
+drawn=$(grep -cE "$progress" "$dir/screen.txt" || true)
+[ "$drawn" -ge 3 ] || fail "the progress line was seen $drawn times: $(cat -v "$dir/screen.txt")"
+# The line is seen only as a progress line, blank, or the error line that
+# follows it.
+others=$(grep '^seen' "$dir/screen.txt" | grep -vE "$progress" |
+           grep -vxF "seen $error_line" | cat -v || true)
+[ -z "$others" ] || fail "a progress line drawn over another: $others"
+shown=$(grep '^shown' "$dir/screen.txt" | sed 's/^shown //' | cat -v)
+[ "$shown" = "$error_line" ] ||
+  fail "after the run the screen shows: $shown"
+
 echo "A folder's name as Windows writes it, every character of it"
 names=('C:\no\such' '\\server\share' 'Zürich 日本')
 for name in "${names[@]}"; do
@@ -106,6 +131,8 @@ for args in '/?' '-q /?' '-C x /?'; do
   (cd "$scratch" && "$wine_run" "$cli" $args) >"$scratch/help" 2>&1 && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "keyseq-cli.exe $args: exit status $status"
   grep -q '^Usage: keyseq-cli ' "$scratch/help" || fail "keyseq-cli.exe $args shows no help"
+  # Redirected to a file, as Windows' tools write text: CR LF line ends.
+  ! grep -qv $'\r$' "$scratch/help" || fail "keyseq-cli.exe $args: a line ends without CR LF"
 done
 (cd "$scratch" && "$wine_run" "$cli" -- /?) >/dev/null 2>&1 && status=0 || status=$?
 [ "$status" -eq 2 ] || fail "keyseq-cli.exe -- /?: exit status $status, not 2"
