@@ -15,7 +15,11 @@
 #    --help and --version, and keyseq-cli's full run over KEY_FILE
 #    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
 #  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
-#    the StartupWMClass of the desktop entry, and its icon is keyseq's.
+#    the StartupWMClass of the desktop entry, and its icon is keyseq's;
+#  - the desktop entry is shown in menus, and in Dolphin and Nemo, where
+#    they are installed, a folder's context menu holds "Open keyseq Here",
+#    which starts the unpacked keyseq in that folder
+#    (tests/e2e/folder_action_e2e.sh).
 #
 #   packaging/check_package.sh DEB REFERENCE_CLI KEY_FILE
 set -euo pipefail
@@ -62,6 +66,7 @@ doc=$root/usr/share/doc/keyseq
 for file in usr/bin/keyseq usr/bin/keyseq-cli usr/share/applications/keyseq.desktop \
             usr/share/icons/hicolor/scalable/apps/keyseq.svg \
             usr/share/man/man1/keyseq.1.gz usr/share/man/man1/keyseq-cli.1.gz \
+            usr/share/kio/servicemenus/keyseq.desktop usr/share/nemo/actions/keyseq.nemo_action \
             usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz; do
   [ -f "$root/$file" ] || fail "no /$file"
 done
@@ -111,6 +116,11 @@ done
 validation=$(desktop-file-validate "$root/usr/share/applications/keyseq.desktop" 2>&1) ||
   fail "desktop-file-validate: $validation"
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
+# The entry is in the desktop's menu and search (a start from there opens
+# the window in the home folder).
+if grep -qE '^(NoDisplay|Hidden)=true' "$root/usr/share/applications/keyseq.desktop"; then
+  fail "the desktop entry is hidden from menus: $(grep -E '^(NoDisplay|Hidden)=' "$root/usr/share/applications/keyseq.desktop")"
+fi
 
 # Installing keyseq makes it no default program. Where no mimeapps.list names
 # one, a desktop takes the first entry of mimeinfo.cache that claims the type,
@@ -170,5 +180,18 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v
 else
   echo "skipped: the window's WM_CLASS and icon (needs xvfb-run, xdotool, xprop)"
 fi
+
+# "Open keyseq Here" in a folder's context menu starts the unpacked keyseq
+# in that folder, in each file manager that reads the package's actions.
+for file_manager in dolphin nemo; do
+  action_status=0
+  bash "$(dirname "$0")/../tests/e2e/folder_action_e2e.sh" "$root/usr" "$file_manager" ||
+    action_status=$?
+  case $action_status in
+    0) ;;
+    77) echo "skipped: $file_manager's folder action ($file_manager is not installed)" ;;
+    *) fail "$file_manager's folder action" ;;
+  esac
+done
 
 exit "$status"
