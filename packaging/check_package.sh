@@ -10,7 +10,8 @@
 #    the Debian changelog it carries;
 #  - the files: both programs stripped, their manual pages rendering without
 #    a warning, the desktop entry valid and the default program for no
-#    file type (xdg-mime), the icons, copyright and changelog;
+#    file type (xdg-mime), the icons, copyright and changelog, the sample
+#    key KEY_FILE in the examples;
 #  - the programs unpacked with dpkg-deb -x run from the package alone: their
 #    --help and --version, and keyseq-cli's full run over KEY_FILE
 #    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
@@ -67,13 +68,15 @@ for file in usr/bin/keyseq usr/bin/keyseq-cli usr/share/applications/keyseq.desk
             usr/share/icons/hicolor/scalable/apps/keyseq.svg \
             usr/share/man/man1/keyseq.1.gz usr/share/man/man1/keyseq-cli.1.gz \
             usr/share/kio/servicemenus/keyseq.desktop usr/share/nemo/actions/keyseq.nemo_action \
-            usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz; do
+            usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz \
+            usr/share/doc/keyseq/examples/KEY.TXT; do
   [ -f "$root/$file" ] || fail "no /$file"
 done
 for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/keyseq.png
   [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] || fail "icon $icon: $(file -b "$icon")"
 done
+cmp -s "$doc/examples/KEY.TXT" "$key" || fail "/usr/share/doc/keyseq/examples/KEY.TXT is not the sample key"
 changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
 [ "$changelog_version" = "$(field Version)" ] ||
   fail "changelog's version $changelog_version, package's $(field Version)"
@@ -87,6 +90,11 @@ for program in keyseq keyseq-cli; do
   [ -z "$missing" ] || fail "$program lacks libraries: $missing"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
+  # Its EXAMPLES show how to make a key, naming the installed sample.
+  examples=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null |
+    sed -n '/^EXAMPLES/,/^[A-Z]/p')
+  [[ $examples == *" /usr/share/doc/keyseq/examples/KEY.TXT"* ]] ||
+    fail "man $program: EXAMPLES does not name /usr/share/doc/keyseq/examples/KEY.TXT"
   # From the package alone: a bare environment, no display, no build tree.
   env -i PATH=/usr/bin:/bin "$binary" --help >"$work/help" || fail "$program --help"
   grep -q "^Usage: $program " "$work/help" || fail "$program --help: $(head -n 1 "$work/help")"
