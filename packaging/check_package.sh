@@ -8,6 +8,8 @@
 #  - the control fields: Depends from the linked libraries and the Qt
 #    platform plugins, Recommends the Wayland plugin, the version that of
 #    the Debian changelog it carries;
+#  - the AppStream metainfo and the tree it describes pass appstreamcli's
+#    pedantic validation;
 #  - the files: both programs stripped, their manual pages rendering without
 #    a warning, the desktop entry valid and the default program for no
 #    file type (xdg-mime), the icons, copyright and changelog, the sample
@@ -129,6 +131,18 @@ validation=$(desktop-file-validate "$root/usr/share/applications/keyseq.desktop"
 if grep -qE '^(NoDisplay|Hidden)=true' "$root/usr/share/applications/keyseq.desktop"; then
   fail "the desktop entry is hidden from menus: $(grep -E '^(NoDisplay|Hidden)=' "$root/usr/share/applications/keyseq.desktop")"
 fi
+
+# Software centres list keyseq: its AppStream metainfo, and with it the
+# installed tree (the desktop entry it launches, the file's name), without
+# a single issue, pedantic ones included; no URL is fetched, since the
+# check runs without a network.
+metainfo=$root/usr/share/metainfo/org.example.keyseq.metainfo.xml
+for validation in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $root"; do
+  # shellcheck disable=SC2086 # the words of the command
+  report=$(appstreamcli $validation 2>&1) || fail "appstreamcli ${validation%% *}: $report"
+  ! grep -qE '^[EWIP]: ' <<<"$report" || fail "appstreamcli ${validation%% *}: $report"
+done
+[ -f "$metainfo" ] && pass "AppStream metainfo: $(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo"), valid, pedantic"
 
 # Installing keyseq makes it no default program. Where no mimeapps.list names
 # one, a desktop takes the first entry of mimeinfo.cache that claims the type,

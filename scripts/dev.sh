@@ -40,9 +40,11 @@ test_packages=(xvfb xauth openbox xdotool wmctrl x11-utils clang libclang-rt-14-
   xwayland procps imagemagick tesseract-ocr tesseract-ocr-eng dolphin nemo)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and
-# the default-program query (xdg-mime), the manual page renderer.
+# the default-program query (xdg-mime), the manual page renderer, the
+# AppStream validator (appstreamcli), bash-completion for the completion's
+# test.
 package_packages=(build-essential debhelper dpkg-dev pkgconf file lintian desktop-file-utils
-                  xdg-utils man-db)
+                  xdg-utils man-db appstream bash-completion)
 # And for the Windows build and its tests under Wine: the mingw-w64 compilers
 # (posix thread model), GoogleTest's sources, Wine, zip, icoutils (the
 # icon made and the resources read back), xmllint (the manifest read) and
