@@ -100,8 +100,16 @@ for program in keyseq keyseq-cli; do
   # From the package alone: a bare environment, no display, no build tree.
   env -i PATH=/usr/bin:/bin "$binary" --help >"$work/help" || fail "$program --help"
   grep -q "^Usage: $program " "$work/help" || fail "$program --help: $(head -n 1 "$work/help")"
+  # --version in GNU's form: name, the package's in parentheses where it
+  # differs, and version; the copyright of the copyright file; the licence.
   version=$(env -i PATH=/usr/bin:/bin "$binary" --version) || fail "$program --version"
-  [ "$version" = "$program ${changelog_version%%-*}" ] || fail "$program --version: $version"
+  name_line="$program ${changelog_version%%-*}"
+  [ "$program" = keyseq ] || name_line="$program (keyseq) ${changelog_version%%-*}"
+  copyright_line="Copyright (C) $(sed -n 's/^Copyright: //p' "$doc/copyright" | head -n 1)"
+  [ "$(sed -n 1p <<<"$version")" = "$name_line" ] &&
+    [ "$(sed -n 2p <<<"$version")" = "$copyright_line" ] &&
+    [[ $(sed -n 3p <<<"$version") == "License MIT: <https://"*">." ]] ||
+    fail "$program --version, not '$name_line', '$copyright_line', 'License MIT: ...': $version"
 done
 pass "files, stripped programs, manual pages, --help and --version"
 
