@@ -9,7 +9,8 @@
 #    platform plugins, Recommends the Wayland plugin, the version that of
 #    the Debian changelog it carries;
 #  - the AppStream metainfo and the tree it describes pass appstreamcli's
-#    pedantic validation;
+#    pedantic validation; the bash completions offer the options and
+#    folders (completion/completion_test.sh);
 #  - the files: both programs stripped, their manual pages rendering without
 #    a warning, the desktop entry valid and the default program for no
 #    file type (xdg-mime), the icons, copyright and changelog, the sample
@@ -71,7 +72,9 @@ for file in usr/bin/keyseq usr/bin/keyseq-cli usr/share/applications/keyseq.desk
             usr/share/man/man1/keyseq.1.gz usr/share/man/man1/keyseq-cli.1.gz \
             usr/share/kio/servicemenus/keyseq.desktop usr/share/nemo/actions/keyseq.nemo_action \
             usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz \
-            usr/share/doc/keyseq/examples/KEY.TXT; do
+            usr/share/doc/keyseq/examples/KEY.TXT \
+            usr/share/bash-completion/completions/keyseq \
+            usr/share/bash-completion/completions/keyseq-cli; do
   [ -f "$root/$file" ] || fail "no /$file"
 done
 for size in 16 32 48 64 128 256; do
@@ -112,6 +115,17 @@ for program in keyseq keyseq-cli; do
     fail "$program --version, not '$name_line', '$copyright_line', 'License MIT: ...': $version"
 done
 pass "files, stripped programs, manual pages, --help and --version"
+
+# The bash completions, as installed, offer each program's options and
+# folders where it takes one.
+completion_status=0
+bash "$(dirname "$0")/../completion/completion_test.sh" "$root/usr/share/bash-completion/completions" \
+  keyseq-cli keyseq >"$work/completion" 2>&1 || completion_status=$?
+case $completion_status in
+  0) pass "bash completion of keyseq-cli and keyseq" ;;
+  77) echo "skipped: $(cat "$work/completion")" ;;
+  *) fail "bash completion: $(grep FAIL "$work/completion")" ;;
+esac
 
 # Each program's build id names its debug file in the -dbgsym package, and
 # that file holds the debug information.
