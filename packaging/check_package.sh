@@ -21,8 +21,9 @@
 #  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
 #    the StartupWMClass of the desktop entry, and its icon is keyseq's;
 #  - the desktop entry is shown in menus, and in Dolphin and Nemo, where
-#    they are installed, a folder's context menu holds "Open keyseq Here",
-#    which starts the unpacked keyseq in that folder
+#    they are installed, the context menu of a folder and of the folder
+#    shown holds "Open keyseq Here", which starts the unpacked keyseq in
+#    that folder
 #    (tests/e2e/folder_action_e2e.sh).
 #
 #   packaging/check_package.sh DEB REFERENCE_CLI KEY_FILE
@@ -226,16 +227,19 @@ else
 fi
 
 # "Open keyseq Here" in a folder's context menu starts the unpacked keyseq
-# in that folder, in each file manager that reads the package's actions.
+# in that folder, in each file manager that reads the package's actions,
+# on a selected folder and on the folder shown.
 for file_manager in dolphin nemo; do
-  action_status=0
-  bash "$(dirname "$0")/../tests/e2e/folder_action_e2e.sh" "$root/usr" "$file_manager" ||
-    action_status=$?
-  case $action_status in
-    0) ;;
-    77) echo "skipped: $file_manager's folder action ($file_manager is not installed)" ;;
-    *) fail "$file_manager's folder action" ;;
-  esac
+  for place in selected shown; do
+    action_status=0
+    bash "$(dirname "$0")/../tests/e2e/folder_action_e2e.sh" "$root/usr" "$file_manager" "$place" ||
+      action_status=$?
+    case $action_status in
+      0) ;;
+      77) echo "skipped: $file_manager's folder action ($file_manager is not installed)" ;;
+      *) fail "$file_manager's folder action ($place folder)" ;;
+    esac
+  done
 done
 
 exit "$status"

@@ -1,19 +1,22 @@
 #!/bin/bash
 # A desktop user starts keyseq in a folder of their choosing from a file
 # manager, as installed: under Xvfb with openbox, FILE_MANAGER (dolphin or
-# nemo) shows the folder "Key folder" of a scratch folder; the folder is
-# selected and its context menu opened (the Menu key, as a right-click on
-# it does); the menu must hold "Open keyseq Here", read by OCR from a
-# screenshot of the menu; choosing it must start PREFIX/bin/keyseq with
-# that folder as its working directory and show its window.
+# nemo) opens a context menu (the Menu key, as a right-click does) where
+# PLACE says:
+#  - selected: on the folder "Key folder ü", selected in the folder that
+#    holds it;
+#  - shown: on the empty space of that folder, shown itself.
+# The menu must hold "Open keyseq Here", read by OCR from a screenshot of
+# the menu; choosing it must start PREFIX/bin/keyseq with that folder as
+# its working directory and show its window.
 #
-#   tests/e2e/folder_action_e2e.sh PREFIX FILE_MANAGER [SHOTS]
+#   tests/e2e/folder_action_e2e.sh PREFIX FILE_MANAGER PLACE [SHOTS]
 #
 # PREFIX is an installed tree (bin/keyseq, share/kio/servicemenus/,
 # share/nemo/actions/), the unpacked package's usr/ for instance, or a
 # build folder, which is then installed (`cmake --install`) into a scratch
 # prefix first. The menu's words are printed; with SHOTS, the screenshot of
-# the menu is kept there as FILE_MANAGER-menu.png. Exits 77 (skipped) where
+# the menu is kept there as FILE_MANAGER-PLACE.png. Exits 77 (skipped) where
 # Xvfb or the file manager is missing.
 set -euo pipefail
 
@@ -23,15 +26,13 @@ source "$here/lib/x_session.sh"
 
 prefix=$(realpath "$1")
 file_manager=$2
-shots=${3:-}
+place=$3
+shots=${4:-}
 
-case $file_manager in
-  dolphin | nemo) ;;
-  *)
-    echo "usage: $0 PREFIX dolphin|nemo [SHOTS]" >&2
-    exit 2
-    ;;
-esac
+if [[ ! $file_manager =~ ^(dolphin|nemo)$ || ! $place =~ ^(selected|shown)$ ]]; then
+  echo "usage: $0 PREFIX dolphin|nemo selected|shown [SHOTS]" >&2
+  exit 2
+fi
 skip_without Xvfb "$file_manager"
 fail_without openbox dbus-daemon xdotool xprop import convert tesseract
 
@@ -44,7 +45,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "FAIL ($file_manager): $*" >&2
+  echo "FAIL ($file_manager, $place): $*" >&2
   exit 1
 }
 
@@ -66,15 +67,17 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 start_session_bus "$work" || fail "no session bus"
 start_x_session "$work" 1024x768 || fail "no X session"
 
-# The only entry of the folder shown, so that typing its first letter
-# selects it; a space and a non-ASCII letter in its name, as users name
-# folders.
+# The only entry of the folder that holds it, so that typing its first
+# letter selects it; empty itself, so that nothing is selected when it is
+# shown; a space and a non-ASCII letter in its name, as users name folders.
 mkdir -p "$work/files/Key folder ü"
 chosen=$(realpath "$work/files/Key folder ü")
 
-case $file_manager in
-  dolphin) dolphin --new-window --select "$chosen" >"$work/dolphin.log" 2>&1 & ;;
-  nemo) nemo --no-desktop "$work/files" >"$work/nemo.log" 2>&1 & ;;
+case $file_manager.$place in
+  dolphin.selected) dolphin --new-window --select "$chosen" >"$work/dolphin.log" 2>&1 & ;;
+  dolphin.shown) dolphin --new-window "$chosen" >"$work/dolphin.log" 2>&1 & ;;
+  nemo.selected) nemo --no-desktop "$work/files" >"$work/nemo.log" 2>&1 & ;;
+  nemo.shown) nemo --no-desktop "$chosen" >"$work/nemo.log" 2>&1 & ;;
 esac
 manager_pid=$!
 x_session_pids+=("$manager_pid")
@@ -83,7 +86,7 @@ window=$(window_of "$manager_pid" 60)
 sleep 2 # the view fills after the window maps
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool mousemove --window "$window" 10 10
-if [[ $file_manager == nemo ]]; then
+if [[ $file_manager.$place == nemo.selected ]]; then
   # Type-ahead selects the folder; Escape closes its search box and keeps
   # the selection.
   xdotool type --delay 100 K
@@ -115,7 +118,7 @@ for _ in 1 2 3; do
   done
   [[ -n $menu ]] && break
 done
-[[ -n $menu ]] || fail "no context menu opened for the folder"
+[[ -n $menu ]] || fail "no context menu opened"
 read -r _ mx my mw mh <<<"$menu"
 sleep 0.5 # the menu draws its items after it maps
 
@@ -146,9 +149,9 @@ for _ in 1 2 3; do
   entry=$(grep -E '^([0-9]+ ){4}(.* )?Open keyseq Here( |$)' "$work/menu-words" | head -n 1) && break
   sleep 0.5
 done
-echo "$file_manager's menu for the folder, as read: $(cut -d ' ' -f 5- "$work/menu-words" | paste -sd '|' | sed 's/|/ | /g')"
-[[ -z $shots ]] || cp "$work/screen.png" "$shots/$file_manager-menu.png"
-[[ -n $entry ]] || fail "the folder's menu has no \"Open keyseq Here\""
+echo "$file_manager's menu ($place folder), as read: $(cut -d ' ' -f 5- "$work/menu-words" | paste -sd '|' | sed 's/|/ | /g')"
+[[ -z $shots ]] || cp "$work/screen.png" "$shots/$file_manager-$place.png"
+[[ -n $entry ]] || fail "the menu has no \"Open keyseq Here\""
 
 # Choosing the entry starts keyseq in the folder.
 read -r ex ey ew eh _ <<<"$entry"
@@ -175,4 +178,4 @@ folder=$(readlink "/proc/$keyseq_pid/cwd")
 [[ $folder == "$chosen" ]] || fail "keyseq started in '$folder', not in '$chosen'"
 keyseq_window=$(window_of "$keyseq_pid" 60)
 [[ -n $keyseq_window ]] || fail "keyseq started in the folder but showed no window"
-echo "ok: $file_manager's \"Open keyseq Here\" started keyseq (pid $keyseq_pid) in '$folder', window $keyseq_window"
+echo "ok: $file_manager's \"Open keyseq Here\" ($place folder) started keyseq (pid $keyseq_pid) in '$folder', window $keyseq_window"
