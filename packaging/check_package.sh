@@ -20,8 +20,8 @@
 #    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
 #  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
 #    the StartupWMClass of the desktop entry, and its icon is keyseq's;
-#  - the desktop entry is shown in menus, and in Dolphin and Nemo, where
-#    they are installed, the context menu of a folder and of the folder
+#  - the desktop entry is shown in menus, and in Dolphin, Nemo and
+#    PCManFM-Qt, where they are installed, the context menu of a folder and of the folder
 #    shown holds "Open keyseq Here", which starts the unpacked keyseq in
 #    that folder
 #    (tests/e2e/folder_action_e2e.sh).
@@ -72,6 +72,8 @@ for file in usr/bin/keyseq usr/bin/keyseq-cli usr/share/applications/keyseq.desk
             usr/share/icons/hicolor/scalable/apps/keyseq.svg \
             usr/share/man/man1/keyseq.1.gz usr/share/man/man1/keyseq-cli.1.gz \
             usr/share/kio/servicemenus/keyseq.desktop usr/share/nemo/actions/keyseq.nemo_action \
+            usr/share/nemo/actions/keyseq-background.nemo_action \
+            usr/share/file-manager/actions/keyseq.desktop \
             usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz \
             usr/share/doc/keyseq/examples/KEY.TXT \
             usr/share/bash-completion/completions/keyseq \
@@ -229,7 +231,7 @@ fi
 # "Open keyseq Here" in a folder's context menu starts the unpacked keyseq
 # in that folder, in each file manager that reads the package's actions,
 # on a selected folder and on the folder shown.
-for file_manager in dolphin nemo; do
+for file_manager in dolphin nemo pcmanfm-qt; do
   for place in selected shown; do
     action_status=0
     bash "$(dirname "$0")/../tests/e2e/folder_action_e2e.sh" "$root/usr" "$file_manager" "$place" ||

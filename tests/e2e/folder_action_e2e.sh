@@ -1,7 +1,7 @@
 #!/bin/bash
 # A desktop user starts keyseq in a folder of their choosing from a file
-# manager, as installed: under Xvfb with openbox, FILE_MANAGER (dolphin or
-# nemo) opens a context menu (the Menu key, as a right-click does) where
+# manager, as installed: under Xvfb with openbox, FILE_MANAGER (dolphin,
+# nemo or pcmanfm-qt) opens a context menu (the Menu key, as a right-click does) where
 # PLACE says:
 #  - selected: on the folder "Key folder ü", selected in the folder that
 #    holds it;
@@ -13,7 +13,7 @@
 #   tests/e2e/folder_action_e2e.sh PREFIX FILE_MANAGER PLACE [SHOTS]
 #
 # PREFIX is an installed tree (bin/keyseq, share/kio/servicemenus/,
-# share/nemo/actions/), the unpacked package's usr/ for instance, or a
+# share/nemo/actions/, share/file-manager/actions/), the unpacked package's usr/ for instance, or a
 # build folder, which is then installed (`cmake --install`) into a scratch
 # prefix first. The menu's words are printed; with SHOTS, the screenshot of
 # the menu is kept there as FILE_MANAGER-PLACE.png. Exits 77 (skipped) where
@@ -29,8 +29,8 @@ file_manager=$2
 place=$3
 shots=${4:-}
 
-if [[ ! $file_manager =~ ^(dolphin|nemo)$ || ! $place =~ ^(selected|shown)$ ]]; then
-  echo "usage: $0 PREFIX dolphin|nemo selected|shown [SHOTS]" >&2
+if [[ ! $file_manager =~ ^(dolphin|nemo|pcmanfm-qt)$ || ! $place =~ ^(selected|shown)$ ]]; then
+  echo "usage: $0 PREFIX dolphin|nemo|pcmanfm-qt selected|shown [SHOTS]" >&2
   exit 2
 fi
 skip_without Xvfb "$file_manager"
@@ -78,6 +78,8 @@ case $file_manager.$place in
   dolphin.shown) dolphin --new-window "$chosen" >"$work/dolphin.log" 2>&1 & ;;
   nemo.selected) nemo --no-desktop "$work/files" >"$work/nemo.log" 2>&1 & ;;
   nemo.shown) nemo --no-desktop "$chosen" >"$work/nemo.log" 2>&1 & ;;
+  pcmanfm-qt.selected) pcmanfm-qt "$work/files" >"$work/pcmanfm-qt.log" 2>&1 & ;;
+  pcmanfm-qt.shown) pcmanfm-qt "$chosen" >"$work/pcmanfm-qt.log" 2>&1 & ;;
 esac
 manager_pid=$!
 x_session_pids+=("$manager_pid")
@@ -86,7 +88,7 @@ window=$(window_of "$manager_pid" 60)
 sleep 2 # the view fills after the window maps
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool mousemove --window "$window" 10 10
-if [[ $file_manager.$place == nemo.selected ]]; then
+if [[ $file_manager.$place =~ ^(nemo|pcmanfm-qt).selected$ ]]; then
   # Type-ahead selects the folder; Escape closes its search box and keeps
   # the selection.
   xdotool type --delay 100 K
