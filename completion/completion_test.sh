@@ -67,6 +67,7 @@ for program in "$@"; do
       check "$program" 'keyseq-cli -C al' 'alpha|alps dir'
       check "$program" 'keyseq-cli -q --directory ' 'alpha|alps dir|beta'
       check "$program" 'keyseq-cli --directory=al' 'alpha|alps dir'
+      check "$program" 'keyseq-cli -Cal' '-Calpha|-Calps dir'
       check "$program" 'keyseq-cli -q ' ''
       check "$program" 'keyseq-cli --version ' ''
       ;;
