@@ -88,14 +88,17 @@ window=$(window_of "$manager_pid" 60)
 sleep 2 # the view fills after the window maps
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool mousemove --window "$window" 10 10
-if [[ $file_manager.$place =~ ^(nemo|pcmanfm-qt).selected$ ]]; then
-  # Type-ahead selects the folder; Escape closes its search box and keeps
-  # the selection.
+
+# Selects the folder where the menu is to be the folder's own: Dolphin
+# was started with it selected; elsewhere type-ahead selects it, and
+# Escape closes the search box and keeps the selection.
+select_folder() {
+  [[ $place == selected && $file_manager != dolphin ]] || return 0
   xdotool type --delay 100 K
   sleep 1
   xdotool key Escape
   sleep 0.5
-fi
+}
 
 # The id and "x y width height" of the file manager's pop-up menu, once it
 # is shown.
@@ -111,18 +114,24 @@ menu_window() {
   done
   return 1
 }
-menu=""
-for _ in 1 2 3; do
-  xdotool key Menu
-  for _ in $(seq 50); do
-    menu=$(menu_window) && break
-    sleep 0.1
+
+# Opens the context menu with the Menu key; sets `menu` to what
+# menu_window says, or leaves it empty.
+open_menu() {
+  menu=""
+  local _
+  for _ in 1 2 3; do
+    xdotool key Menu
+    for _ in $(seq 50); do
+      menu=$(menu_window) && break
+      sleep 0.1
+    done
+    [[ -n $menu ]] && break
   done
-  [[ -n $menu ]] && break
-done
-[[ -n $menu ]] || fail "no context menu opened"
-read -r _ mx my mw mh <<<"$menu"
-sleep 0.5 # the menu draws its items after it maps
+  [[ -n $menu ]] || return 1
+  read -r _ mx my mw mh <<<"$menu"
+  sleep 0.5 # the menu draws its items after it maps
+}
 
 # Reads the menu by OCR, three times enlarged: prints each item's words as
 # a line "LEFT TOP WIDTH HEIGHT WORDS" in the menu's pixels. What holds
@@ -144,12 +153,27 @@ read_menu() {
       END { for (i = 1; i <= n; i++) { k = order[i]
         printf "%d %d %d %d %s\n", left[k] / 3, top[k] / 3, (right[k] - left[k]) / 3, (bottom[k] - top[k]) / 3, words[k] } }'
 }
-# A misread is read again from another shot of the same menu.
+
+# A misread is read again from another shot of the same menu. A menu of
+# the wrong place (the folder's own holds "Cut", the folder shown's does
+# not), from a view that had not yet taken the selection or lost it, is
+# closed and opened again.
 entry=""
 for _ in 1 2 3; do
-  read_menu >"$work/menu-words"
-  entry=$(grep -E '^([0-9]+ ){4}(.* )?Open keyseq Here( |$)' "$work/menu-words" | head -n 1) && break
-  sleep 0.5
+  select_folder
+  open_menu || fail "no context menu opened"
+  for _ in 1 2 3; do
+    read_menu >"$work/menu-words"
+    entry=$(grep -E '^([0-9]+ ){4}(.* )?Open keyseq Here( |$)' "$work/menu-words" | head -n 1) && break
+    sleep 0.5
+  done
+  own_menu=0 wanted=0
+  grep -qE '^([0-9]+ ){4}Cut( |$)' "$work/menu-words" && own_menu=1
+  [[ $place == selected ]] && wanted=1
+  ((own_menu == wanted)) && break
+  echo "the menu is not the $place folder's; opened again"
+  xdotool key Escape
+  sleep 1
 done
 echo "$file_manager's menu ($place folder), as read: $(cut -d ' ' -f 5- "$work/menu-words" | paste -sd '|' | sed 's/|/ | /g')"
 [[ -z $shots ]] || cp "$work/screen.png" "$shots/$file_manager-$place.png"
