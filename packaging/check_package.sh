@@ -168,6 +168,30 @@ for validation in "validate --pedantic --no-net $metainfo" "validate-tree --peda
   ! grep -qE '^[EWIP]: ' <<<"$report" || fail "appstreamcli ${validation%% *}: $report"
 done
 [ -f "$metainfo" ] && pass "AppStream metainfo: $(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo"), valid, pedantic"
+# As installed, appstreamcli finds it by a search for its name: the
+# package's metainfo and desktop entry beside the system's, bound over
+# the system's folders in a mount namespace of its own (root only), with a
+# cache of its own.
+if [ "$(id -u)" -eq 0 ] && [ -d /usr/share/metainfo ] && command -v unshare >/dev/null &&
+  command -v appstreamcli >/dev/null; then
+  mkdir -p "$work/appstream/metainfo" "$work/appstream/applications" "$work/appstream/cache"
+  cp -r /usr/share/metainfo/. "$root/usr/share/metainfo/." "$work/appstream/metainfo/" 2>/dev/null || true
+  cp -r /usr/share/applications/. "$root/usr/share/applications/." "$work/appstream/applications/"
+  found=$(unshare -m bash -c '
+    mount --bind "$1/metainfo" /usr/share/metainfo &&
+      mount --bind "$1/applications" /usr/share/applications || exit 1
+    for cache in /var/cache/swcatalog /var/cache/app-info; do
+      [ ! -d "$cache" ] || mount -t tmpfs none "$cache"
+    done
+    HOME=$1 XDG_CACHE_HOME=$1/cache appstreamcli search keyseq --no-cache' _ "$work/appstream" 2>&1) || true
+  if grep -q '^Identifier: org.example.keyseq \[desktop-application\]' <<<"$found"; then
+    pass "appstreamcli search keyseq finds org.example.keyseq once installed"
+  else
+    fail "appstreamcli search keyseq, installed: $found"
+  fi
+else
+  echo "skipped: appstreamcli search as installed (needs root, unshare, appstreamcli, /usr/share/metainfo)"
+fi
 
 # Installing keyseq makes it no default program. Where no mimeapps.list names
 # one, a desktop takes the first entry of mimeinfo.cache that claims the type,
