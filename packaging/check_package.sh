@@ -21,10 +21,9 @@
 #  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
 #    the StartupWMClass of the desktop entry, and its icon is keyseq's;
 #  - the desktop entry is shown in menus, and in Dolphin, Nemo and
-#    PCManFM-Qt, where they are installed, the context menu of a folder and of the folder
-#    shown holds "Open keyseq Here", which starts the unpacked keyseq in
-#    that folder
-#    (tests/e2e/folder_action_e2e.sh).
+#    PCManFM-Qt, where they are installed, the context menu of a folder
+#    and of the folder shown holds "Open keyseq Here", which starts the
+#    unpacked keyseq in that folder (tests/e2e/folder_action_e2e.sh).
 #
 #   packaging/check_package.sh DEB REFERENCE_CLI KEY_FILE
 set -euo pipefail
@@ -162,12 +161,16 @@ fi
 # a single issue, pedantic ones included; no URL is fetched, since the
 # check runs without a network.
 metainfo=$root/usr/share/metainfo/org.example.keyseq.metainfo.xml
+metainfo_valid=1
 for validation in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $root"; do
   # shellcheck disable=SC2086 # the words of the command
-  report=$(appstreamcli $validation 2>&1) || fail "appstreamcli ${validation%% *}: $report"
-  ! grep -qE '^[EWIP]: ' <<<"$report" || fail "appstreamcli ${validation%% *}: $report"
+  if ! report=$(appstreamcli $validation 2>&1) || grep -qE '^[EWIP]: ' <<<"$report"; then
+    fail "appstreamcli ${validation%% *}: $report"
+    metainfo_valid=0
+  fi
 done
-[ -f "$metainfo" ] && pass "AppStream metainfo: $(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo"), valid, pedantic"
+[ "$metainfo_valid" -eq 0 ] ||
+  pass "AppStream metainfo: $(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo"), valid, pedantic"
 # As installed, appstreamcli finds it by a search for its name: the
 # package's metainfo and desktop entry beside the system's, bound over
 # the system's folders in a mount namespace of its own (root only), with a
