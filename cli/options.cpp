@@ -8,10 +8,7 @@
 #include "cli/getopt_words.h"
 #include "cli/help_words.h"
 #include "cli/stop_signals.h"
-
-#ifndef KEYSEQ_VERSION
-#define KEYSEQ_VERSION "unknown"
-#endif
+#include "platform/version_text.h"
 
 namespace keyseq::cli {
 
@@ -137,6 +134,6 @@ std::string HelpText() {
          std::string(StoppedStatusHelp());
 }
 
-std::string VersionText() { return "keyseq-cli " KEYSEQ_VERSION "\n"; }
+std::string VersionText() { return keyseq::VersionText("keyseq-cli"); }
 
 }  // namespace keyseq::cli

@@ -30,7 +30,7 @@ Options ParseOptions(int argc, const char* const* argv);
 /// signals and the exit statuses.
 std::string HelpText();
 
-/// The text of --version.
+/// The text of --version, in GNU's form (keyseq::VersionText).
 std::string VersionText();
 
 }  // namespace keyseq::cli

@@ -272,8 +272,16 @@ TEST_F(CliTest, AnswersHelpAndVersion) {
   EXPECT_EQ(Run({"-h"}).out, help.out);
   Outcome version = Run({"--vers"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "keyseq-cli " KEYSEQ_VERSION "\n");
-  EXPECT_EQ(version.out.rfind("keyseq-cli ", 0), 0u);
+  // GNU's form: name (package) version, the copyright of LICENSE, the
+  // licence.
+  EXPECT_EQ(version.out,
+            "keyseq-cli (keyseq) " KEYSEQ_VERSION
+            "\n"
+            "Copyright (C) 2026 the keyseq authors\n"
+            "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+            "This is free software: you are free to change and redistribute "
+            "it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.err, "");
   EXPECT_FALSE(Exists("0.TXT"));
 }

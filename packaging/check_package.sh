@@ -8,14 +8,22 @@
 #  - the control fields: Depends from the linked libraries and the Qt
 #    platform plugins, Recommends the Wayland plugin, the version that of
 #    the Debian changelog it carries;
+#  - the AppStream metainfo and the tree it describes pass appstreamcli's
+#    pedantic validation; the bash completions offer the options and
+#    folders (completion/completion_test.sh);
 #  - the files: both programs stripped, their manual pages rendering without
 #    a warning, the desktop entry valid and the default program for no
-#    file type (xdg-mime), the icons, copyright and changelog;
+#    file type (xdg-mime), the icons, copyright and changelog, the sample
+#    key KEY_FILE in the examples;
 #  - the programs unpacked with dpkg-deb -x run from the package alone: their
 #    --help and --version, and keyseq-cli's full run over KEY_FILE
 #    byte-identical to that of REFERENCE_CLI (the build's keyseq-cli);
 #  - under Xvfb, where it is installed, the unpacked window's WM_CLASS is
-#    the StartupWMClass of the desktop entry, and its icon is keyseq's.
+#    the StartupWMClass of the desktop entry, and its icon is keyseq's;
+#  - the desktop entry is shown in menus, and in Dolphin, Nemo and
+#    PCManFM-Qt, where they are installed, the context menu of a folder
+#    and of the folder shown holds "Open keyseq Here", which starts the
+#    unpacked keyseq in that folder (tests/e2e/folder_action_e2e.sh).
 #
 #   packaging/check_package.sh DEB REFERENCE_CLI KEY_FILE
 set -euo pipefail
@@ -62,13 +70,20 @@ doc=$root/usr/share/doc/keyseq
 for file in usr/bin/keyseq usr/bin/keyseq-cli usr/share/applications/keyseq.desktop \
             usr/share/icons/hicolor/scalable/apps/keyseq.svg \
             usr/share/man/man1/keyseq.1.gz usr/share/man/man1/keyseq-cli.1.gz \
-            usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz; do
+            usr/share/kio/servicemenus/keyseq.desktop usr/share/nemo/actions/keyseq.nemo_action \
+            usr/share/nemo/actions/keyseq-background.nemo_action \
+            usr/share/file-manager/actions/keyseq.desktop \
+            usr/share/doc/keyseq/copyright usr/share/doc/keyseq/changelog.gz \
+            usr/share/doc/keyseq/examples/KEY.TXT \
+            usr/share/bash-completion/completions/keyseq \
+            usr/share/bash-completion/completions/keyseq-cli; do
   [ -f "$root/$file" ] || fail "no /$file"
 done
 for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/keyseq.png
   [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] || fail "icon $icon: $(file -b "$icon")"
 done
+cmp -s "$doc/examples/KEY.TXT" "$key" || fail "/usr/share/doc/keyseq/examples/KEY.TXT is not the sample key"
 changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
 [ "$changelog_version" = "$(field Version)" ] ||
   fail "changelog's version $changelog_version, package's $(field Version)"
@@ -82,13 +97,37 @@ for program in keyseq keyseq-cli; do
   [ -z "$missing" ] || fail "$program lacks libraries: $missing"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
+  # Its EXAMPLES show how to make a key, naming the installed sample.
+  examples=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null |
+    sed -n '/^EXAMPLES/,/^[A-Z]/p')
+  [[ $examples == *" /usr/share/doc/keyseq/examples/KEY.TXT"* ]] ||
+    fail "man $program: EXAMPLES does not name /usr/share/doc/keyseq/examples/KEY.TXT"
   # From the package alone: a bare environment, no display, no build tree.
   env -i PATH=/usr/bin:/bin "$binary" --help >"$work/help" || fail "$program --help"
   grep -q "^Usage: $program " "$work/help" || fail "$program --help: $(head -n 1 "$work/help")"
+  # --version in GNU's form: name, the package's in parentheses where it
+  # differs, and version; the copyright of the copyright file; the licence.
   version=$(env -i PATH=/usr/bin:/bin "$binary" --version) || fail "$program --version"
-  [ "$version" = "$program ${changelog_version%%-*}" ] || fail "$program --version: $version"
+  name_line="$program ${changelog_version%%-*}"
+  [ "$program" = keyseq ] || name_line="$program (keyseq) ${changelog_version%%-*}"
+  copyright_line="Copyright (C) $(sed -n 's/^Copyright: //p' "$doc/copyright" | head -n 1)"
+  [ "$(sed -n 1p <<<"$version")" = "$name_line" ] &&
+    [ "$(sed -n 2p <<<"$version")" = "$copyright_line" ] &&
+    [[ $(sed -n 3p <<<"$version") == "License MIT: <https://"*">." ]] ||
+    fail "$program --version, not '$name_line', '$copyright_line', 'License MIT: ...': $version"
 done
 pass "files, stripped programs, manual pages, --help and --version"
+
+# The bash completions, as installed, offer each program's options and
+# folders where it takes one.
+completion_status=0
+bash "$(dirname "$0")/../completion/completion_test.sh" "$root/usr/share/bash-completion/completions" \
+  keyseq-cli keyseq >"$work/completion" 2>&1 || completion_status=$?
+case $completion_status in
+  0) pass "bash completion of keyseq-cli and keyseq" ;;
+  77) echo "skipped: $(cat "$work/completion")" ;;
+  *) fail "bash completion: $(grep FAIL "$work/completion")" ;;
+esac
 
 # Each program's build id names its debug file in the -dbgsym package, and
 # that file holds the debug information.
@@ -111,6 +150,51 @@ done
 validation=$(desktop-file-validate "$root/usr/share/applications/keyseq.desktop" 2>&1) ||
   fail "desktop-file-validate: $validation"
 [ -z "$validation" ] || fail "desktop-file-validate: $validation"
+# The entry is in the desktop's menu and search (a start from there opens
+# the window in the home folder).
+if grep -qE '^(NoDisplay|Hidden)=true' "$root/usr/share/applications/keyseq.desktop"; then
+  fail "the desktop entry is hidden from menus: $(grep -E '^(NoDisplay|Hidden)=' "$root/usr/share/applications/keyseq.desktop")"
+fi
+
+# Software centres list keyseq: its AppStream metainfo, and with it the
+# installed tree (the desktop entry it launches, the file's name), without
+# a single issue, pedantic ones included; no URL is fetched, since the
+# check runs without a network.
+metainfo=$root/usr/share/metainfo/org.example.keyseq.metainfo.xml
+metainfo_valid=1
+for validation in "validate --pedantic --no-net $metainfo" "validate-tree --pedantic --no-net $root"; do
+  # shellcheck disable=SC2086 # the words of the command
+  if ! report=$(appstreamcli $validation 2>&1) || grep -qE '^[EWIP]: ' <<<"$report"; then
+    fail "appstreamcli ${validation%% *}: $report"
+    metainfo_valid=0
+  fi
+done
+[ "$metainfo_valid" -eq 0 ] ||
+  pass "AppStream metainfo: $(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo"), valid, pedantic"
+# As installed, appstreamcli finds it by a search for its name: the
+# package's metainfo and desktop entry beside the system's, bound over
+# the system's folders in a mount namespace of its own (root only), with a
+# cache of its own.
+if [ "$(id -u)" -eq 0 ] && [ -d /usr/share/metainfo ] && command -v unshare >/dev/null &&
+  command -v appstreamcli >/dev/null; then
+  mkdir -p "$work/appstream/metainfo" "$work/appstream/applications" "$work/appstream/cache"
+  cp -r /usr/share/metainfo/. "$root/usr/share/metainfo/." "$work/appstream/metainfo/" 2>/dev/null || true
+  cp -r /usr/share/applications/. "$root/usr/share/applications/." "$work/appstream/applications/"
+  found=$(unshare -m bash -c '
+    mount --bind "$1/metainfo" /usr/share/metainfo &&
+      mount --bind "$1/applications" /usr/share/applications || exit 1
+    for cache in /var/cache/swcatalog /var/cache/app-info; do
+      [ ! -d "$cache" ] || mount -t tmpfs none "$cache"
+    done
+    HOME=$1 XDG_CACHE_HOME=$1/cache appstreamcli search keyseq --no-cache' _ "$work/appstream" 2>&1) || true
+  if grep -q '^Identifier: org.example.keyseq \[desktop-application\]' <<<"$found"; then
+    pass "appstreamcli search keyseq finds org.example.keyseq once installed"
+  else
+    fail "appstreamcli search keyseq, installed: $found"
+  fi
+else
+  echo "skipped: appstreamcli search as installed (needs root, unshare, appstreamcli, /usr/share/metainfo)"
+fi
 
 # Installing keyseq makes it no default program. Where no mimeapps.list names
 # one, a desktop takes the first entry of mimeinfo.cache that claims the type,
@@ -170,5 +254,21 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v
 else
   echo "skipped: the window's WM_CLASS and icon (needs xvfb-run, xdotool, xprop)"
 fi
+
+# "Open keyseq Here" in a folder's context menu starts the unpacked keyseq
+# in that folder, in each file manager that reads the package's actions,
+# on a selected folder and on the folder shown.
+for file_manager in dolphin nemo pcmanfm-qt; do
+  for place in selected shown; do
+    action_status=0
+    bash "$(dirname "$0")/../tests/e2e/folder_action_e2e.sh" "$root/usr" "$file_manager" "$place" ||
+      action_status=$?
+    case $action_status in
+      0) ;;
+      77) echo "skipped: $file_manager's folder action ($file_manager is not installed)" ;;
+      *) fail "$file_manager's folder action ($place folder)" ;;
+    esac
+  done
+done
 
 exit "$status"

@@ -8,11 +8,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/text_win.h"
+#include "platform/version_text.h"
 #include "win/error_box.h"
-
-#ifndef KEYSEQ_VERSION
-#define KEYSEQ_VERSION "unknown"
-#endif
 
 namespace keyseq::win {
 
@@ -65,7 +62,11 @@ std::optional<int> TakeCommandLine(const Application& application) {
     return 0;
   }
   if (arg == L"--version") {
-    Tell(application, L"keyseq " KEYSEQ_VERSION_WIDE, MB_ICONINFORMATION);
+    // The box shows the lines of keyseq-cli's --version, the program's
+    // name its own; its last line needs no break after it.
+    std::wstring version = WideFromUtf8(VersionText("keyseq"));
+    version.pop_back();
+    Tell(application, version, MB_ICONINFORMATION);
     return 0;
   }
   if (count > 2 || arg.rfind(L"--", 0) == 0) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version_text.h"
 #include "ui/desktop/display_check.h"
 
 namespace keyseq::ui {
@@ -98,7 +99,7 @@ std::optional<int> TakeCommandLine(int argc, char** argv) {
       case 'h':
         return PrintOut(kHelp);
       case kVersion:
-        return PrintOut(std::string(kName) + " " + KEYSEQ_VERSION + "\n");
+        return PrintOut(VersionText(kName));
       default:  // getopt has said what is wrong
         std::fprintf(stderr, "Try '%s --help' for more information.\n", kName);
         return 2;

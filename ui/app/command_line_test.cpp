@@ -56,7 +56,14 @@ void CommandLineTest::endsBeforeTheWindow_data() {
   QTest::addColumn<QByteArray>("out");  // what stdout starts with
   QTest::addColumn<QByteArray>("err");
   const QByteArray usage = "Usage: keyseq [FOLDER | FILE]\n";
-  const QByteArray version = "keyseq " KEYSEQ_VERSION "\n";
+  // GNU's form: name and version, the copyright of LICENSE, the licence.
+  const QByteArray version =
+      "keyseq " KEYSEQ_VERSION
+      "\n"
+      "Copyright (C) 2026 the keyseq authors\n"
+      "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
   const QByteArray hint = "Try 'keyseq --help' for more information.\n";
   QTest::newRow("--help") << QStringList{"--help"} << QString() << 0 << usage
                           << QByteArray();
