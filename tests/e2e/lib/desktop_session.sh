@@ -104,16 +104,28 @@ start_nested_kwin() {
 # The top of window `id` as boxes "WxH+X+Y": `top`, the frame's title bar
 # and the strip along the top of its client area (y 0 to 15, from x 16),
 # where keyseq draws its title, on screen_display's screen; and `bar` and
-# `strip` within `top`. The bar is empty ("0x0+0+0") where the window
-# manager reports no frame above the window.
+# `strip` within `top`. The frame is the one the window manager reports
+# (_NET_FRAME_EXTENTS), else the window it put the window in (i3's); the
+# bar is empty ("Wx0+0+0") where there is neither.
 window_top_boxes() {
-  local id=$1 info x y w l=0 r=0 t=0 b=0 extents
+  local id=$1 info x y w l=0 r=0 t=0 b=0 extents parent
   info=$(xwininfo -id "$id") || return 1
   x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
   y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
   w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
   extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
-  [[ $extents == *=* ]] && IFS=', ' read -r l r t b <<<"${extents#*= }"
+  if [[ $extents == *=* ]]; then
+    IFS=', ' read -r l r t b <<<"${extents#*= }"
+  else
+    parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4; exit }')
+    if [[ -n $parent ]] && ! xwininfo -tree -id "$id" | grep -q 'Parent window id:.*(the root window)'; then
+      info=$(xwininfo -id "$parent") || return 1
+      l=$((x - $(awk '/Absolute upper-left X/ {print $4}' <<<"$info")))
+      t=$((y - $(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")))
+      r=$(($(awk '/^ *Width:/ {print $2}' <<<"$info") - w - l))
+      ((r >= 0)) || r=0
+    fi
+  fi
   echo "$((w + l + r))x$((t + 16))+$((screen_x + x - l))+$((screen_y + y - t))" \
     "$((w + l + r))x${t}+0+0" "$((w - 16))x16+$((l + 16))+${t}"
 }
