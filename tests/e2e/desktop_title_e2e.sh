@@ -160,6 +160,7 @@ strip_reads() {
     [[ $strip_words =~ $expected ]] && good=1
     [[ -n $(numbers_in "$(sed -E "s/$expected//g" <<<"$strip_words")") ]] && good=0
     ((good)) && return 0
+    echo "$desktop: the strip reads [$strip_words], shot again" >&2
     sleep 0.2
   done
   return 1
@@ -197,6 +198,7 @@ while ((${#misread[@]} < 10)) && ! run_ended; do
   misread+=("[$strip_words] while the title went from $before to $after")
 done
 if ((read_during)); then
+  for shot in "${misread[@]}"; do echo "$desktop: OCR misread, shot again: $shot"; done
   echo "$desktop: during the run (title $before..$after) the title bar reads: [$bar_words]"
   echo "$desktop: during the run (title $before..$after) the strip reads: [$strip_words]"
 elif ((${#misread[@]} > 0)); then
