@@ -36,13 +36,14 @@ run_packages=(g++ cmake make libgtest-dev qt6-base-dev libx11-dev libglib2.0-dev
 # runtimes, a session bus for the task bar's progress, the locale sources a
 # Latin-1 locale is made from, the formatter the format check runs, a FUSE
 # server (bindfs) to stop under a run; the window managers of Xfce, KDE
-# Plasma and GNOME, a screenshot tool and OCR for the title bar's test; the
-# file managers whose folder menus offer "Open keyseq Here" (Dolphin, Nemo,
-# PCManFM-Qt for FileManager-Actions).
+# Plasma and GNOME, a tiling one (i3) for the window's tile, a screenshot
+# tool and OCR for the title bar's test; the file managers whose folder
+# menus offer "Open keyseq Here" (Dolphin, Nemo, PCManFM-Qt for
+# FileManager-Actions).
 test_packages=(xvfb xauth openbox xdotool wmctrl x11-utils clang libclang-rt-14-dev dbus
   weston qt6-wayland libweston-10-dev at-spi2-core python3-pyatspi locales
   clang-format-14 bindfs xfwm4 kwin-x11 kwin-wayland kwin-style-breeze mutter
-  xwayland procps imagemagick tesseract-ocr tesseract-ocr-eng dolphin nemo
+  xwayland i3-wm procps imagemagick tesseract-ocr tesseract-ocr-eng dolphin nemo
   pcmanfm-qt)
 # And for the Debian package and its checks: its build tools (the rest of
 # its Build-Depends are above), lintian, the desktop entry's validator and

@@ -1,6 +1,8 @@
 #include "win/Unit1.h"
 
+#include <cstddef>
 #include <exception>
+#include <string>
 
 #include "platform/conversions.h"
 #include "win/application.h"
@@ -132,6 +134,29 @@ void TForm1::ScaleTo(UINT dpi) {
   PlaceButton(Button2, kButton2Bounds, dpi, font);
   if (font_ != nullptr) ::DeleteObject(font_);
   font_ = font;
+  dpi_ = dpi;
+  ::InvalidateRect(Handle, nullptr, TRUE);
+}
+
+RECT TForm1::TitleStripBounds() const {
+  using keyseq::win::Scaled;
+  RECT client{};
+  ::GetClientRect(Handle, &client);
+  return RECT{Scaled(16, dpi_), 0, client.right, Scaled(16, dpi_)};
+}
+
+void TForm1::PaintTitleStrip(HDC dc) const {
+  const int length = ::GetWindowTextLengthW(Handle);
+  std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+  caption.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(Handle, caption.data(), length + 1)));
+  RECT strip = TitleStripBounds();
+  const HGDIOBJ old_font = ::SelectObject(dc, font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+  ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &strip,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old_font);
 }
 
 void TForm1::Show() {
@@ -175,6 +200,24 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message,
     case WM_CLOSE:
       Application::Instance().RequestClose();
       return 0;
+    case WM_SETTEXT:
+      if (Form1 != nullptr && window == Form1->Handle) {
+        const LRESULT result =
+            ::DefWindowProcW(window, message, wparam, lparam);
+        const RECT strip = Form1->TitleStripBounds();
+        ::InvalidateRect(window, &strip, TRUE);
+        return result;
+      }
+      break;
+    case WM_PAINT:
+      if (Form1 != nullptr && window == Form1->Handle) {
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(window, &paint);
+        Form1->PaintTitleStrip(dc);
+        ::EndPaint(window, &paint);
+        return 0;
+      }
+      break;
     case WM_DPICHANGED:
       // Moved onto a monitor of another scale: the system's suggested
       // bounds keep the form's size in its units.

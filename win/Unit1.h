@@ -25,6 +25,9 @@ struct TMemo {
 /// per inch against 96; the hidden Memo1, START (Button1) at 16,16
 /// 73 by 25 and STOP (Button2) at 16,56 75 by 25. Clicks reach the handlers
 /// through the application's dispatch, which shows an error that ends one.
+/// The caption is also drawn in a strip along the top of the client area,
+/// above START (16,0 to the right edge, 16 high): at 119 pixels the title
+/// bar's icon and boxes leave its text little or no room.
 class TForm1 {
  public:
   TForm1();
@@ -54,9 +57,15 @@ class TForm1 {
   // Sizes the buttons and the font for `dpi` pixels per inch.
   void ScaleTo(UINT dpi);
 
+  // The strip that shows the caption above START, in client coordinates.
+  RECT TitleStripBounds() const;
+  // Draws the caption into the strip; the class brush has filled it.
+  void PaintTitleStrip(HDC dc) const;
+
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message,
                                           WPARAM wparam, LPARAM lparam);
   HFONT font_ = nullptr;
+  UINT dpi_ = 96;
   bool running_ = false;
 };
 

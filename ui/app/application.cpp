@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ui/desktop/accessibility.h"
-#include "ui/desktop/frame_buttons.h"
 #include "ui/desktop/frame_fit.h"
 #include "ui/desktop/title_echo.h"
 #include "ui/desktop/wayland_window.h"
@@ -96,8 +95,7 @@ void Application::SetMainForm(QWidget* form) {
   // (_NET_WM_ICON); given to the form, it does.
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
-  AskForTitleAndCloseOnly(*form);
-  EchoTitleWhereTitleBarHasNoRoom(*form);
+  EchoTitleInWindow(*form);
   FitFrameToOuterSize(*form);
   MakeFrameForScreenReaders(*form);
   RedrawTitleBarWithTitle(*form);

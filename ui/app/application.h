@@ -63,7 +63,8 @@ class Application final : public QApplication {
   /// Makes `form` the main window: a close request to it ends the program
   /// (see the class comment), and under a window manager that reports the
   /// frame, the frame takes the size the form has now once it is shown
-  /// (FitFrameToOuterSize). It is a frame named by its title to screen
+  /// (FitFrameToOuterSize). Its title is also drawn inside it, above START
+  /// (EchoTitleInWindow). It is a frame named by its title to screen
   /// readers, and under Wayland its title bar follows its title.
   void SetMainForm(QWidget* form);
 

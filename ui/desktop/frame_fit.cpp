@@ -40,6 +40,11 @@ class FrameFit final : public QObject {
     const QRect client = form_.geometry();
     if (frame == client) return;
     fitted_ = true;
+    // A window manager that sized the window itself (a tiling one gives it
+    // its tile) refuses a new size without a word, and the form would take
+    // the refused size as its own: paint only that corner of its window,
+    // and place START and STOP for it.
+    if (client.size() != outer_size_) return;
     form_.resize(outer_size_ - (frame.size() - client.size()));
   }
 

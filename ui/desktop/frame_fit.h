@@ -11,8 +11,10 @@ namespace keyseq::ui {
 /// Under a window manager that reports the frame, gives `form`'s frame the
 /// size the form has now, once the form is shown and framed: the client
 /// area shrinks by the frame's size. Its position stays where the form was
-/// placed. Does nothing while there is no frame. It acts once, for as long
-/// as the form lives.
+/// placed. Does nothing while there is no frame, and nothing where the
+/// window manager has framed the form at a size of its own choosing (a
+/// tiling window manager's tile): that size stays. It acts once, for as
+/// long as the form lives.
 void FitFrameToOuterSize(QWidget& form);
 
 }  // namespace keyseq::ui

@@ -110,8 +110,8 @@ void SetWaylandDefaults() {
       next_handler = qInstallMessageHandler(DropNoBufferIntegrationNotes);
       return;
     case TitleBars::kClient:
-      // The title bar Qt draws cuts a five-digit title at this width, and
-      // needs GL buffers; the X server's window manager draws a whole one.
+      // The desktop's own frame instead of the one Qt draws, which needs GL
+      // buffers and cuts a five-digit title at this width.
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && XServerAnswers()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
       }

@@ -18,9 +18,10 @@ namespace keyseq::ui {
 /// title bars itself: Qt draws its own only with a buffer integration.
 /// Where the compositor leaves title bars to the client (GNOME, Weston),
 /// the user has not set QT_QPA_PLATFORM and DISPLAY names an X server that
-/// answers (XWayland), chooses Qt's X11 platform instead: Qt's own title
-/// bar leaves a 119-pixel window room for one digit of its title, the
-/// X11 window manager's for all five, and X11 needs no GL buffers.
+/// answers (XWayland), chooses Qt's X11 platform instead: the window gets
+/// the desktop's own frame (its boxes, window menu and look, and room for
+/// all five digits of the title where Qt's title bar leaves one), and X11
+/// needs no GL buffers.
 /// Call before the application is made.
 void SetWaylandDefaults();
 

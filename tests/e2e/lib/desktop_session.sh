@@ -10,7 +10,8 @@ screen_x=0
 screen_y=0
 
 # Starts Xvfb, then window manager `desktop` on it: xfwm4 (Xfce), kwin_x11
-# (KDE Plasma, Breeze), mutter (GNOME on X11) or openbox; or for
+# (KDE Plasma, Breeze), mutter (GNOME on X11), openbox or i3 (tiling, with
+# a configuration of its own that starts nothing else); or for
 # mutter_wayland, GNOME's Wayland session: mutter nested in a window on
 # Xvfb, with XWayland, DISPLAY and WAYLAND_DISPLAY naming its X server and
 # its compositor as a GNOME session's do. Compositing managers of X stay
@@ -31,6 +32,10 @@ start_desktop() {
     kwin_x11) command=(env KWIN_COMPOSE=N kwin_x11 --replace) ;;
     mutter) command=(mutter --x11 --replace --sm-disable) ;;
     openbox) command=(openbox --sm-disable) ;;
+    i3)
+      printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$folder/i3.config"
+      command=(i3 -c "$folder/i3.config")
+      ;;
     *) echo "no such desktop: $desktop" >&2; return 1 ;;
   esac
   start_window_manager "$folder" "$desktop" "${command[@]}"
@@ -96,34 +101,57 @@ start_nested_kwin() {
   unset DISPLAY
 }
 
-# The words OCR reads in the title bar of window `id` (`place` "bar": the
-# frame's top edge, as wide as the window with its frame), or in the strip
-# along the top of its client area (`place` "strip", where keyseq shows its
-# title when the title bar has no room), by region_words.
-title_bar_words() {
-  local id=$1 folder=$2 place=${3:-bar} x y w h extents l=0 r=0 t=0 b=0 crop
-  read -r x y w h <<<"$(outer_geometry "$id")" || return 1
+# The top of window `id` as boxes "WxH+X+Y": `top`, the frame's title bar
+# and the strip along the top of its client area (y 0 to 15, from x 16),
+# where keyseq draws its title, on screen_display's screen; and `bar` and
+# `strip` within `top`. The frame is the one the window manager reports
+# (_NET_FRAME_EXTENTS), else the window it put the window in (i3's); the
+# bar is empty ("Wx0+0+0") where there is neither.
+window_top_boxes() {
+  local id=$1 info x y w l=0 r=0 t=0 b=0 extents parent
+  info=$(xwininfo -id "$id") || return 1
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
   extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
-  [[ $extents == *=* ]] && IFS=', ' read -r l r t b <<<"${extents#*= }"
-  if [[ $place == strip ]]; then
-    crop="$((w - l - r - 16))x16+$((screen_x + x + l + 16))+$((screen_y + y + t))"
+  if [[ $extents == *=* ]]; then
+    IFS=', ' read -r l r t b <<<"${extents#*= }"
   else
-    ((t > 0)) || return 0
-    crop="${w}x${t}+$((screen_x + x))+$((screen_y + y))"
+    parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4; exit }')
+    if [[ -n $parent ]] && ! xwininfo -tree -id "$id" | grep -q 'Parent window id:.*(the root window)'; then
+      info=$(xwininfo -id "$parent") || return 1
+      l=$((x - $(awk '/Absolute upper-left X/ {print $4}' <<<"$info")))
+      t=$((y - $(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")))
+      r=$(($(awk '/^ *Width:/ {print $2}' <<<"$info") - w - l))
+      ((r >= 0)) || r=0
+    fi
   fi
-  region_words "$crop" "$folder"
+  echo "$((w + l + r))x$((t + 16))+$((screen_x + x - l))+$((screen_y + y - t))" \
+    "$((w + l + r))x${t}+0+0" "$((w - 16))x16+$((l + 16))+${t}"
 }
 
-# The words OCR reads in `crop` ("WxH+X+Y") of screen_display's screen:
-# scaled by four, in grey, dark text on light (a dark region is inverted)
-# and thresholded, read as one line. `folder` receives the pictures.
-region_words() {
-  local crop=$1 folder=$2 mean invert=()
-  DISPLAY=$screen_display import -window root -crop "$crop" +repage "$folder/bar.png" \
+# Takes one screenshot of box `top` of screen_display's screen into
+# `folder`/top.png, and prints the words OCR reads in its boxes `bar` and
+# `strip` (see window_top_boxes), on two lines: the title bar and the strip
+# as a person sees them at one moment.
+top_words() {
+  local top=$1 bar=$2 strip=$3 folder=$4
+  DISPLAY=$screen_display import -window root -crop "$top" +repage "$folder/top.png" \
     2>/dev/null || return 1
-  convert "$folder/bar.png" -colorspace Gray -resize 400% "$folder/bar-grey.png"
-  mean=$(convert "$folder/bar-grey.png" -format '%[fx:mean]' info:)
+  if [[ $bar == 0x* || $bar == *x0+* ]]; then echo; else image_words "$folder/top.png" "$bar" "$folder"; fi
+  image_words "$folder/top.png" "$strip" "$folder"
+}
+
+# The words OCR reads in box `crop` ("WxH+X+Y") of picture `image`: scaled
+# by four, in grey, dark text on light (a dark region is inverted) and
+# thresholded, read as one line, printed on one line. `folder` receives the
+# pictures.
+image_words() {
+  local image=$1 crop=$2 folder=$3 mean invert=()
+  convert "$image" -crop "$crop" +repage -colorspace Gray -resize 400% "$folder/words-grey.png"
+  mean=$(convert "$folder/words-grey.png" -format '%[fx:mean]' info:)
   [[ $(awk -v m="$mean" 'BEGIN { print (m < 0.5) }') == 1 ]] && invert=(-negate)
-  convert "$folder/bar-grey.png" "${invert[@]}" -threshold 60% "$folder/bar-ocr.png"
-  tesseract "$folder/bar-ocr.png" - --psm 7 2>/dev/null | tr -d '\f' | tr '\n' ' '
+  convert "$folder/words-grey.png" "${invert[@]}" -threshold 60% "$folder/words-ocr.png"
+  tesseract "$folder/words-ocr.png" - --psm 7 2>/dev/null | tr -d '\f' | tr '\n' ' '
+  echo
 }
