@@ -21,6 +21,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=lib/scratch.sh
+source "$here/lib/scratch.sh"
 # shellcheck source=lib/x_session.sh
 source "$here/lib/x_session.sh"
 
@@ -36,14 +38,10 @@ fi
 skip_without Xvfb "$file_manager"
 fail_without openbox dbus-daemon xdotool xprop import convert tesseract
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-folder-action-XXXXXX")
+make_scratch work folder-action
 keyseq_pid=""
-cleanup() {
-  [[ -z $keyseq_pid ]] || kill "$keyseq_pid" 2>/dev/null || true
-  stop_x_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
+stop_keyseq() { [[ -z $keyseq_pid ]] || kill "$keyseq_pid" 2>/dev/null || true; }
+on_teardown stop_keyseq
 fail() {
   echo "FAIL ($file_manager, $place): $*" >&2
   exit 1

@@ -11,21 +11,21 @@
 set -euo pipefail
 wine_run=$1 box_layout=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../e2e/lib/scratch.sh
+source "$here/../e2e/lib/scratch.sh"
 user=${KEYSEQ_WINE_USER:-nobody}
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(runuser -u "$user" --)
-KEYSEQ_WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-wine-dpi.XXXXXX")
-export KEYSEQ_WINEPREFIX
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/keyseq-box.XXXXXX")
+make_scratch scratch box
+# The Wine prefix of its own lives in the scratch folder and goes with it;
+# the user Wine runs as must reach it.
+chmod 755 "$scratch"
+export KEYSEQ_WINEPREFIX=$scratch/wine
 stop_wine() {
   [ -e "$KEYSEQ_WINEPREFIX/.keyseq-ready" ] || return 0
   "${as_user[@]}" env WINEPREFIX="$KEYSEQ_WINEPREFIX" wineserver "$@" 2>/dev/null || true
 }
-cleanup() {
-  stop_wine -k
-  rm -rf "$KEYSEQ_WINEPREFIX" "$KEYSEQ_WINEPREFIX.lock" "$KEYSEQ_WINEPREFIX.log" "$scratch"
-}
-trap cleanup EXIT
+on_teardown stop_wine -k
 failed=0
 fail() {
   echo "FAIL: $*" >&2
