@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_CLI_STOP_SIGNALS_H_
-#define KEYSEQ_CLI_STOP_SIGNALS_H_
+#ifndef KEYSEQ_PLATFORM_STOP_SIGNALS_H_
+#define KEYSEQ_PLATFORM_STOP_SIGNALS_H_
 
 #include <string_view>
 
@@ -46,4 +46,4 @@ inline constexpr long kStopGraceMilliseconds = 500;
 
 }  // namespace keyseq::cli
 
-#endif  // KEYSEQ_CLI_STOP_SIGNALS_H_
+#endif  // KEYSEQ_PLATFORM_STOP_SIGNALS_H_

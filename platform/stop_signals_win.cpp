@@ -9,8 +9,8 @@
 
 #include <atomic>
 
-#include "cli/stop_signals.h"
 #include "cli/terminal.h"
+#include "platform/stop_signals.h"
 
 namespace keyseq::cli {
 

@@ -1,7 +1,7 @@
 // Stop signals as STOP, also while the run waits on something that does not
 // answer, in waits a caught signal cannot break.
 
-#include "cli/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
