@@ -7,7 +7,6 @@
 
 #include "cli/getopt_words.h"
 #include "cli/help_words.h"
-#include "platform/stop_signals.h"
 
 #ifndef KEYSEQ_VERSION
 #define KEYSEQ_VERSION "unknown"

@@ -8,13 +8,16 @@
 #include <atomic>
 #include <cerrno>
 
-namespace keyseq::cli {
+namespace keyseq {
 
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> g_stop_signal{0};
+
+// Set before the signal thread starts.
+StopSignalHook g_on_stop = nullptr;
 
 // The stop signals the signal thread takes; set before it starts.
 sigset_t g_taken;
@@ -58,6 +61,7 @@ void* TakeStopSignals(void*) {
   timespec came{};
   ::clock_gettime(CLOCK_MONOTONIC, &came);
   g_stop_signal.store(first);
+  if (g_on_stop != nullptr) g_on_stop();
   for (;;) {
     const long left = kStopGraceMilliseconds - MillisecondsSince(came);
     if (left <= 0) break;
@@ -71,7 +75,8 @@ void* TakeStopSignals(void*) {
 
 }  // namespace
 
-void CatchStopSignals() {
+void CatchStopSignals(StopSignalHook on_stop) {
+  g_on_stop = on_stop;
   sigemptyset(&g_taken);
   bool any = false;
   for (const int signal_number : kStopSignals) {
@@ -100,23 +105,4 @@ void DieOfReceivedStopSignal() {
   if (signal_number != 0) DieOf(signal_number);
 }
 
-std::string_view StopHelp() {
-  return "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file "
-         "being\n"
-         "built is written; keyseq-cli then ends by that signal, so that a\n"
-         "calling shell or script stops too. A run that cannot get there "
-         "within\n"
-         "half a second (a file or terminal that does not answer) ends by the\n"
-         "signal then; a second signal ends it at once. A stop signal that "
-         "was\n"
-         "ignored when keyseq-cli started (nohup, a background job) stays "
-         "ignored.\n";
-}
-
-std::string_view StoppedStatusHelp() {
-  return "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus "
-         "its\n"
-         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
-}
-
-}  // namespace keyseq::cli
+}  // namespace keyseq

@@ -1,18 +1,17 @@
-// Ctrl+C and Ctrl+Break as keyseq-cli's STOP button on Windows: the console
-// calls the handler on a thread of its own, which only notes the event;
-// the run asks for the note while it services events and stops after the
-// file it is building. The process then ends with the status Windows gives
-// a program that Ctrl+C ended, so a calling batch file or script sees the
-// interruption.
+// The console's control events as STOP on Windows. The console calls the
+// handler on a thread of its own, which notes the event and wakes the
+// front end; the run asks for the note while it services events and stops
+// after the file it is building. The process then ends with the status
+// Windows gives a program that Ctrl+C ended, so a calling batch file or
+// script sees the interruption.
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "cli/terminal.h"
 #include "platform/stop_signals.h"
 
-namespace keyseq::cli {
+namespace keyseq {
 
 namespace {
 
@@ -21,16 +20,22 @@ constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 std::atomic<int> g_stop_event{0};
 
+// Set before the handler is installed.
+StopSignalHook g_on_stop = nullptr;
+
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-    // The console closes, or the user logs off: the system ends the
-    // process once this returns, with the console as it was found.
-    RestoreTerminal();
-    return FALSE;
-  }
   // Event 0 (Ctrl+C) is noted as 1 more, so that 0 stays "none".
-  g_stop_event.store(static_cast<int>(event) + 1);
-  return TRUE;
+  int none = 0;
+  if (g_stop_event.compare_exchange_strong(none, static_cast<int>(event) + 1) &&
+      g_on_stop != nullptr) {
+    g_on_stop();
+  }
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // The console closes, or the session ends: the system ends the process
+  // once this returns (and after some seconds even if it does not), so the
+  // run gets its grace here to complete its file and end by itself.
+  ::Sleep(kStopGraceMilliseconds);
+  return FALSE;
 }
 
 }  // namespace
@@ -38,7 +43,10 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 // Ctrl+C ignored by whoever started the process (a new process group, or
 // SetConsoleCtrlHandler(NULL, TRUE)) never reaches a handler, so it stays
 // ignored.
-void CatchStopSignals() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+void CatchStopSignals(StopSignalHook on_stop) {
+  g_on_stop = on_stop;
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
 int ReceivedStopSignal() { return g_stop_event.load(); }
 
@@ -47,15 +55,4 @@ void DieOfReceivedStopSignal() {
   ::ExitProcess(kInterruptedStatus);
 }
 
-std::string_view StopHelp() {
-  return "Ctrl+C and Ctrl+Break stop the run once the file being built is\n"
-         "written; keyseq-cli then ends as a program ended by Ctrl+C does, so\n"
-         "that a calling batch file or script sees the interruption.\n";
-}
-
-std::string_view StoppedStatusHelp() {
-  return "  0xC000013A  stopped by Ctrl+C or Ctrl+Break (cmd shows "
-         "-1073741510)\n";
-}
-
-}  // namespace keyseq::cli
+}  // namespace keyseq
