@@ -22,6 +22,21 @@ StopSignalHook g_on_stop = nullptr;
 // The stop signals the signal thread takes; set before it starts.
 sigset_t g_taken;
 
+// Those of them that were blocked before.
+sigset_t g_blocked_before;
+
+// A child (a program a library starts, through fork) is not taken care of
+// by the signal thread, and a signal mask outlives exec: there the stop
+// signals get the mask they had when the process started.
+void RestoreMaskInChild() {
+  sigset_t unblock = g_taken;
+  for (const int signal_number : kStopSignals) {
+    if (sigismember(&g_blocked_before, signal_number))
+      sigdelset(&unblock, signal_number);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
 // Ends the process by `signal_number`, from any thread. The signal gets its
 // default action and is unblocked in the calling thread alone: sent then,
 // it is fatal, and the kernel ends every thread of the process, also one
@@ -89,13 +104,14 @@ void CatchStopSignals(StopSignalHook on_stop) {
   }
   if (!any) return;
   // A signal that comes from now on waits, pending, for the thread.
-  ::pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &g_taken, &g_blocked_before);
   pthread_t thread;
   if (::pthread_create(&thread, nullptr, TakeStopSignals, nullptr) != 0) {
     ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
     return;
   }
   ::pthread_detach(thread);
+  ::pthread_atfork(nullptr, nullptr, RestoreMaskInChild);
 }
 
 int ReceivedStopSignal() { return g_stop_signal.load(); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -118,6 +119,33 @@ TEST(StopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
       EXPECT_EXIT(run(), ::testing::KilledBySignal(c.dies_of), "");
     }
   }
+}
+
+// A program the process starts gets the stop signals unblocked, as they
+// were when the process started: the mask outlives exec, and no signal
+// thread takes them there.
+TEST(StopSignalsTest, AChildGetsTheStopSignalsUnblocked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    sigset_t before;
+    sigemptyset(&before);
+    sigaddset(&before, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &before, nullptr);
+    CatchStopSignals();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      sigset_t mask;
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      ::_exit(!sigismember(&mask, SIGINT) && !sigismember(&mask, SIGTERM) &&
+                      sigismember(&mask, SIGHUP)
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
