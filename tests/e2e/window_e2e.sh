@@ -327,6 +327,14 @@ case_signal_idle() {
   kill -s HUP "$app_pid"
   expect_signal_exit "on SIGHUP after STOP" HUP 5
   check_files "$work/idle-after-stop" "$last"
+  # The box of the error that ended a run holds nothing back either.
+  start_keyseq idle-error-box
+  rm "$work/idle-error-box/KEY.TXT"
+  press_start
+  wait_for 30 eval '(($(xdotool search --onlyvisible --pid "$app_pid" | wc -l) > 1))' ||
+    fail "no error box appeared"
+  kill -s TERM "$app_pid"
+  expect_signal_exit "on SIGTERM with the error box shown" TERM 5
 }
 
 case_signal_ignored() {

@@ -20,8 +20,8 @@ int main(int argc, char* argv[]) {
   int qt_argc = 1;  // the program's name: Qt takes no options of its own
   keyseq::ui::Application application(qt_argc, argv);
   const auto form = ShowMainForm(application);
-  const keyseq::ui::StopSignalClose stop_signals(*form,
-                                                 [] { Form1->Button2Click(); });
+  const keyseq::ui::StopSignalClose stop_signals(
+      *form, [] { return TForm1::Running(); }, [] { Form1->Button2Click(); });
   const int status = application.exec();
   // A stop signal ended the loop: the program ends by it.
   keyseq::DieOfReceivedStopSignal();

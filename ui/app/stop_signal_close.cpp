@@ -35,8 +35,9 @@ int StopSignalClose::EventType() {
   return type;
 }
 
-StopSignalClose::StopSignalClose(QWidget& form, std::function<void()> stop)
-    : form_(&form), stop_(std::move(stop)) {
+StopSignalClose::StopSignalClose(QWidget& form, std::function<bool()> running,
+                                 std::function<void()> stop)
+    : form_(&form), running_(std::move(running)), stop_(std::move(stop)) {
   EventType();  // registered here, on the main thread
   {
     const std::lock_guard<std::mutex> lock(g_receiver_mutex);
@@ -56,6 +57,8 @@ bool StopSignalClose::event(QEvent* event) {
   if (event->type() != EventType()) return QObject::event(event);
   if (!taken_) {
     taken_ = true;
+    // Nothing to complete: no file is being built.
+    if (!running_ || !running_()) DieOfReceivedStopSignal();
     if (stop_) stop_();
     if (form_ != nullptr) form_->close();
   }

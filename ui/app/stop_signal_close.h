@@ -16,17 +16,19 @@ namespace keyseq::ui {
 /// StopSignalClose lives, a stop signal is noted and waits for it.
 void CatchStopSignalsForWindow();
 
-/// While it lives, the first stop signal is, on the main thread, `stop`
-/// (the form's STOP) and then a close request to `form`: a run stops after
-/// the file it is building and the program ends when it has returned; an
-/// idle window ends at once. A signal that came before it was made is
-/// taken as it is made. The program then ends by that signal
-/// (DieOfReceivedStopSignal, once the event loop has returned); one that
-/// does not get there within the stop's grace, and a second signal, end it
-/// from the signal's thread.
+/// While it lives, the first stop signal is taken on the main thread.
+/// While `running` says a run is in progress, it is `stop` (the form's
+/// STOP) and then a close request to `form`: the run stops after the file
+/// it is building and the program ends when it has returned, by that
+/// signal (DieOfReceivedStopSignal, once the event loop has returned).
+/// Otherwise the program ends by the signal at once, whatever it shows (an
+/// error box too). A signal that came before it was made is taken as it
+/// is made. A program that does not get to its end within the stop's
+/// grace, and a second signal, are ended from the signal's thread.
 class StopSignalClose final : public QObject {
  public:
-  StopSignalClose(QWidget& form, std::function<void()> stop);
+  StopSignalClose(QWidget& form, std::function<bool()> running,
+                  std::function<void()> stop);
   ~StopSignalClose() override;
 
   StopSignalClose(const StopSignalClose&) = delete;
@@ -40,6 +42,7 @@ class StopSignalClose final : public QObject {
 
  private:
   QPointer<QWidget> form_;
+  std::function<bool()> running_;
   std::function<void()> stop_;
   bool taken_ = false;
 };
