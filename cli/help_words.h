@@ -20,6 +20,12 @@ std::string_view HelpOptionLine();
 /// of a cause shows them.
 std::string_view MissingFileCause();
 
+/// The help's paragraph on how the stop signals (platform/stop_signals.h)
+/// end a run, and its entry in the list of exit statuses, each ending in a
+/// line break.
+std::string_view StopHelp();
+std::string_view StoppedStatusHelp();
+
 }  // namespace keyseq::cli
 
 #endif  // KEYSEQ_CLI_HELP_WORDS_H_

@@ -7,7 +7,6 @@
 
 #include "cli/getopt_words.h"
 #include "cli/help_words.h"
-#include "cli/stop_signals.h"
 #include "platform/version_text.h"
 
 namespace keyseq::cli {

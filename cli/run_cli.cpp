@@ -13,13 +13,13 @@
 #include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "cli/terminal_host.h"
 #include "generator/generation_run.h"
 #include "generator/key_table.h"
 #include "platform/exceptions.h"
 #include "platform/file_system.h"
+#include "platform/stop_signals.h"
 
 namespace keyseq::cli {
 

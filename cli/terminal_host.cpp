@@ -1,6 +1,6 @@
 #include "cli/terminal_host.h"
 
-#include "cli/stop_signals.h"
+#include "platform/stop_signals.h"
 
 namespace keyseq::cli {
 

@@ -1,10 +1,12 @@
 #include "win/Unit1.h"
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <string>
 
 #include "platform/conversions.h"
+#include "platform/stop_signals.h"
 #include "win/application.h"
 #include "win/screen_dpi.h"
 
@@ -19,6 +21,12 @@ using keyseq::win::Application;
 constexpr wchar_t kClassName[] = L"TForm1";
 constexpr int kButton1Id = 1;
 constexpr int kButton2Id = 2;
+
+// Posted to the form by the console's handler thread.
+constexpr UINT kStopMessage = WM_APP + 1;
+
+// The window a stop is posted to; null until the form exists.
+std::atomic<HWND> g_stop_window{nullptr};
 
 // The form's place and outer size, in pixels at 96 pixels per inch. The
 // place is kept at every scale, the sizes are scaled.
@@ -182,6 +190,17 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { StopRequested = true; }
 
+void PostStopToForm() {
+  const HWND window = g_stop_window.load();
+  if (window != nullptr) ::PostMessageW(window, kStopMessage, 0, 0);
+}
+
+void TakeStopsAt(HWND window) {
+  g_stop_window.store(window);
+  // A stop that came before there was a window to post to.
+  if (keyseq::ReceivedStopSignal() != 0) PostStopToForm();
+}
+
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message,
                                          WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -218,6 +237,27 @@ LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message,
         return 0;
       }
       break;
+    case kStopMessage:
+      // A console's stop: STOP and a close, as on Linux.
+      if (Form1 != nullptr) Form1->Button2Click();
+      Application::Instance().RequestClose();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // Log-off or shut-down: STOP and a close. The session may end once
+      // every program has said yes, and nothing keyseq could do would hold
+      // it back long; the file being built is written in the meantime.
+      if (Form1 != nullptr) Form1->Button2Click();
+      Application::Instance().SessionEnding();
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends, and the process with it at any moment once this
+      // returns. Taken during a run (its servicing got this message before
+      // it returned from the one that stopped it), the file being built is
+      // still only in memory: the run writes a file in one write once it
+      // is built, and services events only while it builds. Ending here
+      // leaves every file before it complete and that one untouched.
+      if (wparam && Form1 != nullptr && Form1->Running()) ::ExitProcess(0);
+      return 0;
     case WM_DPICHANGED:
       // Moved onto a monitor of another scale: the system's suggested
       // bounds keep the form's size in its units.

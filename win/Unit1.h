@@ -47,6 +47,9 @@ class TForm1 {
   /// Shows the window, as the application's start does.
   void Show();
 
+  /// True from the start of a run in Button1Click to its end.
+  bool Running() const { return running_; }
+
   HWND Handle = nullptr;
   TMemo Memo1;
   HWND Button1 = nullptr;
@@ -92,6 +95,12 @@ class FormRunHost final : public keyseq::RunHost {
 
   TForm1& form_;
 };
+
+/// The stop of a console (platform/stop_signals.h) as STOP and a close of
+/// the form at `window`, posted to it from the console's handler thread;
+/// a stop that came before TakeStopsAt is posted by it.
+void PostStopToForm();
+void TakeStopsAt(HWND window);
 
 /// The main window; main() makes it.
 extern TForm1* Form1;

@@ -55,6 +55,7 @@ void Application::ProcessMessages() { ProcessMessagesAt(Clock::now()); }
 
 void Application::ProcessMessagesAt(Clock::time_point now) {
   if (title_waiting_) ShowWaitingTitle(now);
+  if (queue_held_) return;
   if (looked_ && now - looked_at_ < kQueueLookInterval) return;
   looked_ = true;
   looked_at_ = now;
@@ -70,6 +71,8 @@ void Application::ProcessMessagesAt(Clock::time_point now) {
       continue;
     }
     DispatchOne(message);
+    // Not one more look, which would take a WM_ENDSESSION that has come.
+    if (queue_held_) return;
   }
 }
 
@@ -104,10 +107,16 @@ void Application::Dispatch(const std::function<void()>& handler) {
     ShowErrorBox(main_window_, title_, std::runtime_error("Unknown error"));
   }
   --dispatch_depth_;
+  if (dispatch_depth_ == 0) queue_held_ = false;
   if (dispatch_depth_ == 0 && close_requested_) {
     close_requested_ = false;
     ::DestroyWindow(main_window_);
   }
+}
+
+void Application::SessionEnding() {
+  if (HandlerRunning()) queue_held_ = true;
+  RequestClose();
 }
 
 void Application::RequestClose() {

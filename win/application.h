@@ -84,6 +84,13 @@ class Application {
   /// True while a handler dispatched by Dispatch has not returned.
   bool HandlerRunning() const { return dispatch_depth_ > 0; }
 
+  /// The session is to end (WM_QUERYENDSESSION): a close request, and
+  /// while a handler runs, its servicing leaves the queue alone until the
+  /// outermost one returns, so that WM_ENDSESSION, which may be followed by
+  /// the process's end at any moment, is not taken during a run that has
+  /// yet to write the file it builds.
+  void SessionEnding();
+
  private:
   // Hands `message` to its window, through the dialog manager so that the
   // keyboard moves the focus between the buttons.
@@ -94,6 +101,7 @@ class Application {
   HWND main_window_ = nullptr;
   int dispatch_depth_ = 0;
   bool close_requested_ = false;
+  bool queue_held_ = false;
   std::string waiting_title_;
   bool title_waiting_ = false;
   Clock::time_point title_shown_at_{};

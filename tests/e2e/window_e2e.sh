@@ -23,9 +23,13 @@ fail_without openbox xdotool wmctrl xwininfo xprop
 
 make_scratch work e2e runtime
 app_pids=()
+fuse_pids=() fuse_views=()
 stop_apps() {
-  local pid
+  local pid view
   for pid in "${app_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  # A frozen FUSE server is woken so that its view can be unmounted.
+  for pid in "${fuse_pids[@]}"; do kill -CONT "$pid" 2>/dev/null; done
+  for view in "${fuse_views[@]}"; do fusermount -uz "$view" 2>/dev/null; done
 }
 on_teardown stop_apps
 
@@ -81,16 +85,18 @@ settled_title() {
 }
 
 # Checks that files 0.TXT to `last`.TXT are there, `last` complete, and
-# none after it, in folder `dir`.
+# none after it, in folder `dir`; but for file `partial` (a number), when
+# given, the one a run ended in as it was being written.
 check_files() {
-  local dir=$1 last=$2 n count
+  local dir=$1 last=$2 partial=${3:-} n count
   for ((n = 0; n <= last; n++)); do
     [[ -f $dir/$n.TXT ]] || fail "$dir/$n.TXT is missing"
   done
   cmp -s <(expected_file "$last") "$dir/$last.TXT" ||
     fail "$last.TXT is not complete: $(wc -c <"$dir/$last.TXT") bytes"
-  [[ ! -e $dir/$((last + 1)).TXT ]] || fail "$((last + 1)).TXT was written after STOP"
-  count=$(find "$dir" -name '*.TXT' ! -name KEY.TXT | wc -l)
+  [[ $partial == $((last + 1)) || ! -e $dir/$((last + 1)).TXT ]] ||
+    fail "$((last + 1)).TXT was written after STOP"
+  count=$(find "$dir" -name '*.TXT' ! -name KEY.TXT ! -name "$partial.TXT" | wc -l)
   ((count == last + 1)) || fail "$count sequence files, expected $((last + 1))"
 }
 
@@ -256,6 +262,187 @@ case_stderr_closed() {
   check_files "$dir" "$last"
   close_window "$app_window"
   expect_exit "when closed, started with stderr closed"
+}
+
+# The exit status a shell shows for a process that signal `name` (INT, TERM,
+# HUP) ended.
+signal_status() { echo $((128 + $(kill -l "$1"))); }
+
+# Waits up to `seconds` for keyseq to exit; fails unless signal `name` ended
+# it.
+expect_signal_exit() {
+  local what=$1 name=$2 seconds=$3 status
+  wait_for "$seconds" eval '! kill -0 "$app_pid"' ||
+    fail "keyseq did not exit within $seconds s $what"
+  wait "$app_pid"
+  status=$?
+  ((status == $(signal_status "$name"))) ||
+    fail "keyseq exited with status $status $what, not $(signal_status "$name") (SIG$name)"
+}
+
+# The number of the highest sequence file in folder `dir`; -1 when none.
+last_file() {
+  find "$1" -name '*.TXT' ! -name KEY.TXT | sed 's|.*/||; s|\.TXT$||' |
+    sort -n | tail -n1 | grep . || echo -1
+}
+
+# Presses START once the window manager has placed the window.
+press_start() {
+  wait_for 30 eval '[[ $(outer_geometry "$app_window") == "433 539 119 124" ]]' ||
+    fail "window at $(outer_geometry "$app_window")"
+  xdotool mousemove --window "$app_window" $start_x $start_y click 1
+}
+
+case_signal_during_run() {
+  echo "--- SIGINT, SIGTERM and SIGHUP during runs: STOP and a close, the signal's status"
+  local round name dir last
+  for round in 1 2 3 4 5; do
+    for name in INT TERM HUP; do
+      start_keyseq "signal-$name-$round"
+      dir=$work/signal-$name-$round
+      press_start
+      title_passes "$app_window" $((round * 4000)) ||
+        fail "title did not pass $((round * 4000)): '$(title_of "$app_window")'"
+      kill -s "$name" "$app_pid"
+      expect_signal_exit "on SIG$name during a run" "$name" 30
+      last=$(last_file "$dir")
+      ((last < 32767)) || fail "SIG$name did not stop the run"
+      check_files "$dir" "$last"
+      echo "SIG$name: stopped after file $last"
+      rm -rf "$dir"
+    done
+  done
+}
+
+case_signal_idle() {
+  echo "--- a stop signal to an idle window ends it at once, by that signal"
+  start_keyseq idle-before-run
+  kill -s INT "$app_pid"
+  expect_signal_exit "on SIGINT before a run" INT 5
+  start_keyseq idle-after-stop
+  press_start
+  wait_for 120 title_above "$app_window" 40 || fail "title did not pass 40"
+  xdotool mousemove --window "$app_window" $stop_x $stop_y click 1
+  last=$(settled_title "$app_window") || fail "the title did not settle after STOP"
+  kill -s HUP "$app_pid"
+  expect_signal_exit "on SIGHUP after STOP" HUP 5
+  check_files "$work/idle-after-stop" "$last"
+  # The box of the error that ended a run holds nothing back either.
+  start_keyseq idle-error-box
+  rm "$work/idle-error-box/KEY.TXT"
+  press_start
+  wait_for 30 eval '(($(xdotool search --onlyvisible --pid "$app_pid" | wc -l) > 1))' ||
+    fail "no error box appeared"
+  kill -s TERM "$app_pid"
+  expect_signal_exit "on SIGTERM with the error box shown" TERM 5
+}
+
+case_signal_ignored() {
+  echo "--- SIGHUP ignored when keyseq starts (nohup) stays ignored"
+  local dir=$work/ignored closed_at
+  mkdir -p "$dir"
+  cp "$key_file" "$dir/KEY.TXT"
+  (trap '' HUP && cd "$dir" && exec "$keyseq") >"$work/ignored.log" 2>&1 &
+  app_pid=$!
+  app_pids+=("$app_pid")
+  app_window=$(window_of "$app_pid" 60)
+  [[ -n $app_window ]] || fail "no window of keyseq appeared"
+  kill -s HUP "$app_pid"
+  press_start
+  wait_for 120 title_above "$app_window" 40 || fail "title did not pass 40"
+  kill -s HUP "$app_pid"
+  closed_at=$(title_of "$app_window")
+  wait_for 120 title_above "$app_window" $((closed_at + 20)) ||
+    fail "the run did not go on after SIGHUP: title '$(title_of "$app_window")'"
+  xdotool mousemove --window "$app_window" $stop_x $stop_y click 1
+  last=$(settled_title "$app_window") || fail "the title did not settle after STOP"
+  check_files "$dir" "$last"
+  close_window "$app_window"
+  expect_exit "when closed after an ignored SIGHUP"
+}
+
+# A run through a FUSE view (bindfs) of folder `name`, whose server the case
+# stops (SIGSTOP) while the run is in progress, so that the run waits in a
+# file call that only the server's answer or a fatal signal ends. Sets
+# `dir` (the view), `source` and `fuse_pid`.
+start_keyseq_through_fuse() {
+  skip_without bindfs fusermount
+  local name=$1
+  source=$work/$name-source
+  dir=$work/$name
+  mkdir -p "$source" "$dir"
+  cp "$key_file" "$source/KEY.TXT"
+  bindfs -f "$source" "$dir" 2>"$work/$name-bindfs.log" &
+  fuse_pid=$!
+  fuse_pids+=("$fuse_pid")
+  fuse_views+=("$dir")
+  wait_for 30 test -e "$dir/KEY.TXT" || fail "the FUSE view did not come up"
+  (cd "$dir" && exec "$keyseq") >"$work/$name.log" 2>&1 &
+  app_pid=$!
+  app_pids+=("$app_pid")
+  app_window=$(window_of "$app_pid" 60)
+  [[ -n $app_window ]] || fail "no window of keyseq appeared"
+  press_start
+  title_passes "$app_window" 100 || fail "title did not pass 100"
+}
+
+# True when process `pid` is gone, or is down to the one thread that a
+# fatal signal cannot end before the wait it is in does.
+ending_or_gone() {
+  [[ ! -e /proc/$1/status ]] || grep -q '^Threads:[[:space:]]*1$' "/proc/$1/status"
+}
+
+# Lets the FUSE server go on and, once keyseq has ended, takes the view
+# away.
+end_fuse_view() {
+  kill -CONT "$fuse_pid" 2>/dev/null
+  wait_for 30 eval '! kill -0 "$app_pid"' || fail "keyseq did not exit"
+  wait_for 30 fusermount -u "$dir" || fail "the FUSE view $dir stayed busy"
+  wait "$fuse_pid" 2>/dev/null
+}
+
+case_signal_fuse_stall() {
+  echo "--- a stop signal while the run waits on a FUSE server"
+  local round last
+  # The server answers again within the grace: the file is completed.
+  for round in 1 2 3 4 5; do
+    start_keyseq_through_fuse "fuse-answers-$round"
+    kill -STOP "$fuse_pid"
+    kill -s TERM "$app_pid"
+    sleep 0.1
+    kill -CONT "$fuse_pid"
+    expect_signal_exit "on SIGTERM while a file call waited 0.1 s" TERM 30
+    end_fuse_view
+    last=$(last_file "$source")
+    check_files "$source" "$last"
+    echo "the server answered again: stopped after file $last"
+  done
+  # It does not: once the grace is over the window is ended by the signal,
+  # and everything before the file being built is exact. A request the
+  # server has taken holds even a process that a fatal signal ended until
+  # it answers; the other threads are gone by then.
+  start_keyseq_through_fuse fuse-stalls
+  kill -STOP "$fuse_pid"
+  kill -s HUP "$app_pid"
+  wait_for 10 ending_or_gone "$app_pid" ||
+    fail "SIGHUP did not end keyseq while a file call waited: $(grep Threads /proc/"$app_pid"/status)"
+  kill -CONT "$fuse_pid"
+  expect_signal_exit "on SIGHUP while a file call waited" HUP 10
+  end_fuse_view
+  last=$(last_file "$source")
+  check_files "$source" "$((last - 1))" "$last"
+  echo "the server did not answer: ended by SIGHUP, files to $((last - 1)) exact"
+  # A second signal ends it at once, by the second. Of two signals pending
+  # at once the lower number is taken first, so SIGINT goes first.
+  start_keyseq_through_fuse fuse-second
+  kill -STOP "$fuse_pid"
+  kill -s INT "$app_pid"
+  kill -s TERM "$app_pid"
+  wait_for 10 ending_or_gone "$app_pid" || fail "SIGTERM did not end keyseq"
+  kill -CONT "$fuse_pid"
+  expect_signal_exit "on SIGINT then SIGTERM" TERM 10
+  end_fuse_view
+  echo "a second signal: ended by it"
 }
 
 # The cases, each its own CTest entry: tests/e2e/CMakeLists.txt reads their

@@ -7,8 +7,9 @@
 # no later one), the error box of a missing KEY.TXT (an X window named by
 # its caption, the application title), closing while idle and closing
 # during a run, and the error box of a 300-character key line within the
-# screen. The files are compared with the Linux keyseq-cli's. A run is
-# stopped early, to keep the test short.
+# screen; the log-off's messages during a run and while idle. The files are
+# compared with the Linux keyseq-cli's. A run is stopped early, to keep the
+# test short.
 # Exit 77 (skip) without Xvfb, openbox, xdotool or wmctrl.
 set -euo pipefail
 
@@ -234,6 +235,45 @@ case_long_key_line_box() {
   xdotool windowactivate --sync "$box" key Return
   close_window "$form"
   expect_exit
+}
+
+# Sends keyseq.exe's form the log-off messages (WM_QUERYENDSESSION, then
+# WM_ENDSESSION), as the system does, from a second program; fails unless
+# the form said yes.
+end_session() {
+  local answer
+  [ -x "${KEYSEQ_END_SESSION:-}" ] ||
+    fail "KEYSEQ_END_SESSION names no program (the build's keyseq_end_session.exe)"
+  answer=$("$wine_run" "$KEYSEQ_END_SESSION" 2>"$scratch/end_session.log") ||
+    fail "keyseq_end_session failed: $(cat "$scratch/end_session.log")"
+  [[ $answer == "answered 1"* ]] || fail "the form answered '$answer' to WM_QUERYENDSESSION"
+}
+
+case_session_end() {
+  echo "Log-off during a run: the file being built is written, keyseq exits"
+  local round last
+  for round in 1 2 3; do
+    mkdir "$scratch/session-$round"
+    cp "$key_file" "$scratch/session-$round/KEY.TXT"
+    start_keyseq "$scratch/session-$round"
+    window_named Form1
+    form=$window
+    click_start "$form"
+    wait_for_title_at_least "$form" $((round * 100))
+    end_session
+    expect_exit
+    last=$(cd "$scratch/session-$round" && ls | grep -v '^KEY' | sed 's/\.TXT$//' | sort -n | tail -n1)
+    ((last < 32767)) || fail "the log-off did not stop the run"
+    expect_files_up_to "$scratch/session-$round" "$last"
+    echo "  stopped after file $last"
+  done
+  echo "Log-off while idle: keyseq exits at once"
+  mkdir "$scratch/session-idle"
+  start_keyseq "$scratch/session-idle"
+  window_named Form1
+  end_session
+  expect_exit
+  [ -z "$(ls "$scratch/session-idle")" ] || fail "files were written"
 }
 
 # The cases, each its own CTest entry windows.window.e2e.NAME:

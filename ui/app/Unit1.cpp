@@ -61,6 +61,8 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { StopRequested = true; }
 
+bool TForm1::Running() { return RunInProgress; }
+
 FormRunHost::FormRunHost(TForm1& form, keyseq::ui::TitlePacer& titles,
                          keyseq::ui::TaskbarProgress& taskbar)
     : form_(form), titles_(titles), taskbar_(taskbar) {}

@@ -34,6 +34,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   /// STOP: sets StopRequested, nothing else.
   void Button2Click();
+
+  /// True from the start of a run in Button1Click to its end, before an
+  /// error that ended it is shown.
+  static bool Running();
 };
 
 /// What a run borrows from a form: the lines of its Memo1, its caption as

@@ -1,7 +1,9 @@
 #include "platform/standard_descriptors.h"
+#include "platform/stop_signals.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/app/command_line.h"
+#include "ui/app/stop_signal_close.h"
 #include "ui/desktop/session_bus_check.h"
 #include "ui/desktop/wayland_window.h"
 
@@ -11,10 +13,17 @@ int main(int argc, char* argv[]) {
   // --help, --version, a folder to work in; ends here when Qt need not start.
   if (const auto status = keyseq::ui::TakeCommandLine(argc, argv))
     return *status;
+  // Before any thread is started, so that none takes a stop signal.
+  keyseq::ui::CatchStopSignalsForWindow();
   keyseq::ui::LeaveSilentSessionBus();
   keyseq::ui::SetWaylandDefaults();
   int qt_argc = 1;  // the program's name: Qt takes no options of its own
   keyseq::ui::Application application(qt_argc, argv);
   const auto form = ShowMainForm(application);
-  return application.exec();
+  const keyseq::ui::StopSignalClose stop_signals(
+      *form, [] { return TForm1::Running(); }, [] { Form1->Button2Click(); });
+  const int status = application.exec();
+  // A stop signal ended the loop: the program ends by it.
+  keyseq::DieOfReceivedStopSignal();
+  return status;
 }

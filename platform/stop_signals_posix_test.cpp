@@ -1,18 +1,20 @@
 // Stop signals as STOP, also while the run waits on something that does not
 // answer, in waits a caught signal cannot break.
 
-#include "cli/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
-namespace keyseq::cli {
+namespace keyseq {
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,6 +30,10 @@ enum class Then {
 // Sends `signal_number` to the whole process, as a signal from outside
 // comes: any thread that does not block it may take it.
 void SendToProcess(int signal_number) { ::kill(::getpid(), signal_number); }
+
+// How often the hook was called.
+std::atomic<int> g_hook_calls{0};
+void CountHookCall() { g_hook_calls.fetch_add(1); }
 
 // Waits until the stop is noted; the signal thread takes it in its time.
 void WaitForTheNote() {
@@ -55,8 +61,9 @@ void WaitKillable() {
 // In a child process of its own: a stop signal ends the process by that
 // signal once the grace is over, whatever the run waits in; a run that gets
 // to its end within the grace is let finish, and the stop waits for it, as
-// STOP does; a second stop signal ends it at once, by the second.
-TEST(CliStopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
+// STOP does, and the hook was called once; a second stop signal ends it at
+// once, by the second.
+TEST(StopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* label;
@@ -84,7 +91,7 @@ TEST(CliStopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
         sigaddset(&set, c.signal_number);
         ::sigprocmask(SIG_BLOCK, &set, nullptr);
       }
-      CatchStopSignals();
+      CatchStopSignals(CountHookCall);
       SendToProcess(c.signal_number);
       // Asleep in that wait well before the grace is over.
       if (c.then == Then::kWaitKillable) WaitKillable();
@@ -94,7 +101,10 @@ TEST(CliStopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
           for (;;) std::this_thread::sleep_for(10ms);
         case Then::kFinishSoon:
           std::this_thread::sleep_for(100ms);
-          std::_Exit(ReceivedStopSignal() == c.signal_number ? 0 : 1);
+          std::_Exit(ReceivedStopSignal() == c.signal_number &&
+                             g_hook_calls.load() == 1
+                         ? 0
+                         : 1);
         case Then::kSignalAgain:
           SendToProcess(SIGINT);
           for (;;) std::this_thread::sleep_for(10ms);
@@ -111,5 +121,32 @@ TEST(CliStopSignalsTest, AStopEndsTheProcessWhateverTheRunWaitsIn) {
   }
 }
 
+// A program the process starts gets the stop signals unblocked, as they
+// were when the process started: the mask outlives exec, and no signal
+// thread takes them there.
+TEST(StopSignalsTest, AChildGetsTheStopSignalsUnblocked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    sigset_t before;
+    sigemptyset(&before);
+    sigaddset(&before, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &before, nullptr);
+    CatchStopSignals();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      sigset_t mask;
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      ::_exit(!sigismember(&mask, SIGINT) && !sigismember(&mask, SIGTERM) &&
+                      sigismember(&mask, SIGHUP)
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
-}  // namespace keyseq::cli
+}  // namespace keyseq

@@ -1,4 +1,4 @@
-#include "cli/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cerrno>
 
-namespace keyseq::cli {
+namespace keyseq {
 
 namespace {
 
@@ -16,8 +16,26 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> g_stop_signal{0};
 
+// Set before the signal thread starts.
+StopSignalHook g_on_stop = nullptr;
+
 // The stop signals the signal thread takes; set before it starts.
 sigset_t g_taken;
+
+// Those of them that were blocked before.
+sigset_t g_blocked_before;
+
+// A child (a program a library starts, through fork) is not taken care of
+// by the signal thread, and a signal mask outlives exec: there the stop
+// signals get the mask they had when the process started.
+void RestoreMaskInChild() {
+  sigset_t unblock = g_taken;
+  for (const int signal_number : kStopSignals) {
+    if (sigismember(&g_blocked_before, signal_number))
+      sigdelset(&unblock, signal_number);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
 
 // Ends the process by `signal_number`, from any thread. The signal gets its
 // default action and is unblocked in the calling thread alone: sent then,
@@ -58,6 +76,7 @@ void* TakeStopSignals(void*) {
   timespec came{};
   ::clock_gettime(CLOCK_MONOTONIC, &came);
   g_stop_signal.store(first);
+  if (g_on_stop != nullptr) g_on_stop();
   for (;;) {
     const long left = kStopGraceMilliseconds - MillisecondsSince(came);
     if (left <= 0) break;
@@ -71,7 +90,8 @@ void* TakeStopSignals(void*) {
 
 }  // namespace
 
-void CatchStopSignals() {
+void CatchStopSignals(StopSignalHook on_stop) {
+  g_on_stop = on_stop;
   sigemptyset(&g_taken);
   bool any = false;
   for (const int signal_number : kStopSignals) {
@@ -84,13 +104,14 @@ void CatchStopSignals() {
   }
   if (!any) return;
   // A signal that comes from now on waits, pending, for the thread.
-  ::pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &g_taken, &g_blocked_before);
   pthread_t thread;
   if (::pthread_create(&thread, nullptr, TakeStopSignals, nullptr) != 0) {
     ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
     return;
   }
   ::pthread_detach(thread);
+  ::pthread_atfork(nullptr, nullptr, RestoreMaskInChild);
 }
 
 int ReceivedStopSignal() { return g_stop_signal.load(); }
@@ -100,23 +121,4 @@ void DieOfReceivedStopSignal() {
   if (signal_number != 0) DieOf(signal_number);
 }
 
-std::string_view StopHelp() {
-  return "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the run once the file "
-         "being\n"
-         "built is written; keyseq-cli then ends by that signal, so that a\n"
-         "calling shell or script stops too. A run that cannot get there "
-         "within\n"
-         "half a second (a file or terminal that does not answer) ends by the\n"
-         "signal then; a second signal ends it at once. A stop signal that "
-         "was\n"
-         "ignored when keyseq-cli started (nohup, a background job) stays "
-         "ignored.\n";
-}
-
-std::string_view StoppedStatusHelp() {
-  return "Stopped by a signal, keyseq-cli dies of it; a shell shows 128 plus "
-         "its\n"
-         "number: 130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP.\n";
-}
-
-}  // namespace keyseq::cli
+}  // namespace keyseq
