@@ -40,7 +40,7 @@
 #include "bench/median.h"
 #include "generator/generation_run.h"
 #include "generator/sequence_file.h"
-#include "tests/ui/post_stress.h"
+#include "tests/ui_harness/post_stress.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/app/error_box.h"

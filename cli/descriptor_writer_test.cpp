@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/support/pipe_text.h"
+#include "tests/support/pipe_text_posix.h"
 
 namespace keyseq::cli {
 namespace {

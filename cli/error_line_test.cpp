@@ -13,7 +13,7 @@
 
 #include "generator/key_table.h"
 #include "platform/exceptions.h"
-#include "tests/support/pipe_text.h"
+#include "tests/support/pipe_text_posix.h"
 
 namespace keyseq::cli {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli_host.h"
 #include "cli/descriptor_writer.h"
 #include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "cli/terminal_host.h"
 #include "generator/generation_run.h"
 #include "generator/key_table.h"
 #include "platform/exceptions.h"

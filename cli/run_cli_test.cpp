@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "generator/key_table.h"
-#include "tests/support/child_holder.h"
-#include "tests/support/child_process.h"
+#include "tests/support/child_holder_linux.h"
+#include "tests/support/child_process_linux.h"
 #include "tests/support/key_texts.h"
-#include "tests/support/pipe_text.h"
-#include "tests/support/private_mounts.h"
+#include "tests/support/pipe_text_posix.h"
+#include "tests/support/private_mounts_linux.h"
 #include "tests/support/scratch_dir.h"
 
 namespace keyseq::cli {

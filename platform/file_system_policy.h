@@ -1,7 +1,7 @@
 #ifndef KEYSEQ_PLATFORM_FILE_SYSTEM_POLICY_H_
 #define KEYSEQ_PLATFORM_FILE_SYSTEM_POLICY_H_
 
-// What the two bodies of RealFileSystem() share, file_system_posix.cpp and
+// What the two bodies of RealFileSystem() share, file_system_linux.cpp and
 // file_system_win.cpp: the words of every refusal that is keyseq's own
 // rather than the system's (but a sharing conflict's, see below), the read of a
 // file whose size may be wrong or unknown, the cause of a short write, the

@@ -38,15 +38,15 @@
 #include "generator/key_table.h"
 #include "platform/exceptions.h"
 #include "platform/line_buffer.h"
-#include "tests/support/child_holder.h"
+#include "tests/support/child_holder_linux.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/file_checks.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/file_size_limit_posix.h"
 #include "tests/support/key_texts.h"
-#include "tests/support/private_mounts.h"
+#include "tests/support/private_mounts_linux.h"
 #include "tests/support/refusal_causes.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/socket_at.h"
+#include "tests/support/socket_at_posix.h"
 
 namespace keyseq {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/file_size_limit.h"
+#include "tests/support/file_size_limit_posix.h"
 
 namespace keyseq::testing {
 

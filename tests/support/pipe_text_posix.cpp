@@ -1,4 +1,4 @@
-#include "tests/support/pipe_text.h"
+#include "tests/support/pipe_text_posix.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

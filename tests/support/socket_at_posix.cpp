@@ -1,4 +1,4 @@
-#include "tests/support/socket_at.h"
+#include "tests/support/socket_at_posix.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/ui/form_fixture.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/form_fixture.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 
 /// The main window over a scratch folder: its form, START and STOP, and the

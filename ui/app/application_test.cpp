@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "platform/exceptions.h"
-#include "tests/ui/form_fixture.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/form_fixture.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 
 /// The application: its title taken from the program's path, its desktop

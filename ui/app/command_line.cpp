@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/version_text.h"
-#include "ui/desktop/display_check.h"
+#include "ui/startup/display_check.h"
 
 namespace keyseq::ui {
 

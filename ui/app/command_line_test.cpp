@@ -1,4 +1,4 @@
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/ui_test_main.h"
 
 #include <unistd.h>
 

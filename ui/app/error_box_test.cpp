@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/error_box.h"
 
 /// The error box as it is drawn: all of its message inside it, the box

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/shown_text.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/locale_text.h"
 
 /// 8-bit text decoded as the locale decodes it, whole or only its start,

@@ -4,8 +4,8 @@
 #include "ui/app/application.h"
 #include "ui/app/command_line.h"
 #include "ui/app/stop_signal_close.h"
-#include "ui/desktop/session_bus_check.h"
 #include "ui/desktop/wayland_window.h"
+#include "ui/startup/session_bus_check.h"
 
 int main(int argc, char* argv[]) {
   // Before the display connection is made, so it cannot become stderr.

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <memory>
 
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <vector>
 
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/desktop/screen_placement.h"
 
 /// Where the frame goes among screens of several sizes, panels and

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "tests/ui/form_fixture.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/form_fixture.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/desktop/taskbar_progress.h"
 

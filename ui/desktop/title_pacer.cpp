@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "ui/desktop/xlib_sync.h"
+#include "ui/desktop/x11_window.h"
 #include "ui/events/event_servicing.h"
 
 namespace keyseq::ui {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "generator/sequence_file.h"
-#include "tests/ui/form_fixture.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/form_fixture.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/desktop/title_pacer.h"
 

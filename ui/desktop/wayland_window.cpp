@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ui/desktop/display_check.h"
+#include "ui/startup/display_check.h"
 
 #if KEYSEQ_HAVE_WAYLAND_CLIENT
 #include <wayland-client.h>

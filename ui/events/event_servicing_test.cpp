@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "generator/generation_run.h"
-#include "tests/ui/form_fixture.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/form_fixture.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 
 /// Event servicing during a run in the window: posted events, other

@@ -35,7 +35,7 @@
 #include <thread>
 
 #include "tests/support/key_texts.h"
-#include "tests/ui/post_stress.h"
+#include "tests/ui_harness/post_stress.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 

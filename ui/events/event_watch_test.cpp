@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "tests/support/key_texts.h"
-#include "tests/ui/post_stress.h"
-#include "tests/ui/ui_test_main.h"
+#include "tests/ui_harness/post_stress.h"
+#include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/events/event_watch.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/ui/ui_test_main.h"
-#include "ui/desktop/session_bus_check.h"
+#include "tests/ui_harness/ui_test_main.h"
+#include "ui/startup/session_bus_check.h"
 
 /// Which session buses the check finds silent: the addresses it reads,
 /// buses that answer, never answer or are not there.

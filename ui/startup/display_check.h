@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_UI_DESKTOP_DISPLAY_CHECK_H_
-#define KEYSEQ_UI_DESKTOP_DISPLAY_CHECK_H_
+#ifndef KEYSEQ_UI_STARTUP_DISPLAY_CHECK_H_
+#define KEYSEQ_UI_STARTUP_DISPLAY_CHECK_H_
 
 // The display check: whether a display Qt will try can be reached, asked
 // before Qt starts, because Qt aborts when none can.
@@ -40,4 +40,4 @@ bool XServerAnswers();
 
 }  // namespace keyseq::ui
 
-#endif  // KEYSEQ_UI_DESKTOP_DISPLAY_CHECK_H_
+#endif  // KEYSEQ_UI_STARTUP_DISPLAY_CHECK_H_

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_UI_FORM_FIXTURE_H_
-#define KEYSEQ_TESTS_UI_FORM_FIXTURE_H_
+#ifndef KEYSEQ_TESTS_UI_HARNESS_FORM_FIXTURE_H_
+#define KEYSEQ_TESTS_UI_HARNESS_FORM_FIXTURE_H_
 
 // Test support for the window's tests: a fresh Form1 shown in an empty
 // scratch folder, the error boxes shown meanwhile, and the helpers the tests
@@ -104,4 +104,4 @@ int ExecUntilExit(const std::function<void()>& first);
 
 }  // namespace keyseq::ui::testing
 
-#endif  // KEYSEQ_TESTS_UI_FORM_FIXTURE_H_
+#endif  // KEYSEQ_TESTS_UI_HARNESS_FORM_FIXTURE_H_

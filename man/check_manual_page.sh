@@ -3,7 +3,7 @@
 # every option the program's --help lists is in the page, and every option
 # the page's OPTIONS section gives is in --help.
 #
-#   doc/check_manual_page.sh PROGRAM PAGE
+#   man/check_manual_page.sh PROGRAM PAGE
 set -euo pipefail
 
 program=$1

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_H_
-#define KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_POSIX_H_
+#define KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_POSIX_H_
 
 #include <functional>
 #include <string>
@@ -15,4 +15,4 @@ std::string WrittenToPipe(const std::function<bool(int fd)>& write);
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_POSIX_H_

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_H_
-#define KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_LINUX_H_
+#define KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_LINUX_H_
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -75,4 +75,4 @@ Outcome RunChild(const ChildSpec& launch);
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_LINUX_H_

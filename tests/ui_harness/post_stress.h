@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_UI_POST_STRESS_H_
-#define KEYSEQ_TESTS_UI_POST_STRESS_H_
+#ifndef KEYSEQ_TESTS_UI_HARNESS_POST_STRESS_H_
+#define KEYSEQ_TESTS_UI_HARNESS_POST_STRESS_H_
 
 // Test support for event servicing: whether its fast path is in use, and
 // another thread posting to the window thread back to back while a run goes
@@ -42,4 +42,4 @@ bool FastPathInUse();
 
 }  // namespace keyseq::ui::testing
 
-#endif  // KEYSEQ_TESTS_UI_POST_STRESS_H_
+#endif  // KEYSEQ_TESTS_UI_HARNESS_POST_STRESS_H_

@@ -1,4 +1,4 @@
-#include "tests/support/child_process.h"
+#include "tests/support/child_process_linux.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/support/pipe_text.h"
+#include "tests/support/pipe_text_posix.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "tests/support/private_mounts.h"
+#include "tests/support/private_mounts_linux.h"
 
 #include <sched.h>
 #include <sys/mount.h>

@@ -1,4 +1,4 @@
-#include "ui/desktop/xlib_sync.h"
+#include "ui/desktop/x11_window.h"
 
 #include <QGuiApplication>
 

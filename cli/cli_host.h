@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_CLI_TERMINAL_HOST_H_
-#define KEYSEQ_CLI_TERMINAL_HOST_H_
+#ifndef KEYSEQ_CLI_CLI_HOST_H_
+#define KEYSEQ_CLI_CLI_HOST_H_
 
 #include <cstdint>
 #include <memory>
@@ -36,4 +36,4 @@ class TerminalHost final : public RunHost {
 
 }  // namespace keyseq::cli
 
-#endif  // KEYSEQ_CLI_TERMINAL_HOST_H_
+#endif  // KEYSEQ_CLI_CLI_HOST_H_

@@ -1,10 +1,10 @@
-#ifndef KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_
-#define KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_
+#ifndef KEYSEQ_TESTS_UI_HARNESS_UI_TEST_MAIN_H_
+#define KEYSEQ_TESTS_UI_HARNESS_UI_TEST_MAIN_H_
 
 #include <QTest>
 #include <QtGlobal>
 
-#include "tests/ui/form_fixture.h"
+#include "tests/ui_harness/form_fixture.h"
 #include "ui/app/application.h"
 
 /// The main() of a window test class's executable, at the end of its .cpp:
@@ -28,4 +28,4 @@
     return QTest::qExec(&test, argc, argv);                       \
   }
 
-#endif  // KEYSEQ_TESTS_UI_UI_TEST_MAIN_H_
+#endif  // KEYSEQ_TESTS_UI_HARNESS_UI_TEST_MAIN_H_

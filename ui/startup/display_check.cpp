@@ -1,4 +1,4 @@
-#include "ui/desktop/display_check.h"
+#include "ui/startup/display_check.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

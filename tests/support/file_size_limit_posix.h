@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_
-#define KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_POSIX_H_
+#define KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_POSIX_H_
 
 #include <sys/resource.h>
 
@@ -26,4 +26,4 @@ class FileSizeLimit {
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_POSIX_H_

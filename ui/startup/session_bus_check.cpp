@@ -1,4 +1,4 @@
-#include "ui/desktop/session_bus_check.h"
+#include "ui/startup/session_bus_check.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_H_
-#define KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_LINUX_H_
+#define KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_LINUX_H_
 
 #include <cstddef>
 #include <string>
@@ -43,4 +43,4 @@ class PrivateMounts {
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_LINUX_H_

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_SUPPORT_SOCKET_AT_H_
-#define KEYSEQ_TESTS_SUPPORT_SOCKET_AT_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_SOCKET_AT_POSIX_H_
+#define KEYSEQ_TESTS_SUPPORT_SOCKET_AT_POSIX_H_
 
 #include <string>
 
@@ -24,4 +24,4 @@ class SocketAt {
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_TESTS_SUPPORT_SOCKET_AT_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_SOCKET_AT_POSIX_H_

@@ -1,4 +1,4 @@
-#include "tests/ui/form_fixture.h"
+#include "tests/ui_harness/form_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>

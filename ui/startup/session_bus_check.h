@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_UI_DESKTOP_SESSION_BUS_CHECK_H_
-#define KEYSEQ_UI_DESKTOP_SESSION_BUS_CHECK_H_
+#ifndef KEYSEQ_UI_STARTUP_SESSION_BUS_CHECK_H_
+#define KEYSEQ_UI_STARTUP_SESSION_BUS_CHECK_H_
 
 // The session bus check: whether the session bus answers at all, asked
 // before Qt starts, because Qt's accessibility bridge and the task bar's
@@ -34,4 +34,4 @@ void LeaveSilentSessionBus();
 
 }  // namespace keyseq::ui
 
-#endif  // KEYSEQ_UI_DESKTOP_SESSION_BUS_CHECK_H_
+#endif  // KEYSEQ_UI_STARTUP_SESSION_BUS_CHECK_H_

@@ -1,4 +1,4 @@
-#include "tests/support/child_holder.h"
+#include "tests/support/child_holder_linux.h"
 
 #include <fcntl.h>
 #include <signal.h>

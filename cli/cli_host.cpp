@@ -1,4 +1,4 @@
-#include "cli/terminal_host.h"
+#include "cli/cli_host.h"
 
 #include "platform/stop_signals.h"
 

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_H_
-#define KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_H_
+#ifndef KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_LINUX_H_
+#define KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_LINUX_H_
 
 #include <sys/types.h>
 
@@ -40,4 +40,4 @@ class ChildHolder {
 
 }  // namespace keyseq::testing
 
-#endif  // KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_H_
+#endif  // KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_LINUX_H_

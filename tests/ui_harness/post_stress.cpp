@@ -1,4 +1,4 @@
-#include "tests/ui/post_stress.h"
+#include "tests/ui_harness/post_stress.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
-#ifndef KEYSEQ_UI_DESKTOP_XLIB_SYNC_H_
-#define KEYSEQ_UI_DESKTOP_XLIB_SYNC_H_
+#ifndef KEYSEQ_UI_DESKTOP_X11_WINDOW_H_
+#define KEYSEQ_UI_DESKTOP_X11_WINDOW_H_
 
 namespace keyseq::ui {
 
@@ -15,4 +15,4 @@ void SyncXlib();
 
 }  // namespace keyseq::ui
 
-#endif  // KEYSEQ_UI_DESKTOP_XLIB_SYNC_H_
+#endif  // KEYSEQ_UI_DESKTOP_X11_WINDOW_H_
