@@ -4,26 +4,24 @@
 
 namespace keyseq::cli {
 
-TerminalHost::TerminalHost(bool& stop_requested,
-                           std::unique_ptr<ProgressLine> progress,
-                           FileSystem& file_system)
+CliHost::CliHost(bool& stop_requested, std::unique_ptr<ProgressLine> progress,
+                 FileSystem& file_system)
     : lines_(file_system),
       stop_requested_(stop_requested),
       progress_(std::move(progress)) {}
 
-void TerminalHost::BeginFile(std::int32_t SequenceNumber,
-                             std::int32_t file_count) {
+void CliHost::BeginFile(std::int32_t SequenceNumber, std::int32_t file_count) {
   // The files before this one are done.
   if (progress_) {
     progress_->Update(SequenceNumber, file_count, ProgressLine::Clock::now());
   }
 }
 
-void TerminalHost::ProcessMessages() {
+void CliHost::ProcessMessages() {
   if (ReceivedStopSignal() != 0) stop_requested_ = true;
 }
 
-void TerminalHost::ClearProgress() {
+void CliHost::ClearProgress() {
   if (progress_) progress_->Clear();
 }
 

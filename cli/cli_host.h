@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_CLI_HOST_H_
 #define KEYSEQ_CLI_CLI_HOST_H_
 
+// keyseq-cli's RunHost: the run's window, as a terminal program has one.
+
 #include <cstdint>
 #include <memory>
 
@@ -14,12 +16,12 @@ namespace keyseq::cli {
 /// progress line (when there is one) to the files done before it; servicing
 /// events means taking note of a stop signal (see stop_signals.h), which
 /// acts as STOP.
-class TerminalHost final : public RunHost {
+class CliHost final : public RunHost {
  public:
   /// `stop_requested` is the run's StopRequested; `progress` may be null;
   /// the line buffer reaches files through `file_system`.
-  TerminalHost(bool& stop_requested, std::unique_ptr<ProgressLine> progress,
-               FileSystem& file_system);
+  CliHost(bool& stop_requested, std::unique_ptr<ProgressLine> progress,
+          FileSystem& file_system);
 
   LineBuffer& Lines() override { return lines_; }
   void BeginFile(std::int32_t SequenceNumber, std::int32_t file_count) override;

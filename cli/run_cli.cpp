@@ -85,7 +85,7 @@ int RunCli(int argc, const char* const* argv, bool stdout_was_closed) {
   }
   KeyTableEntries KeyTable{};
   bool StopRequested = false;
-  TerminalHost host(StopRequested, std::move(progress), RealFileSystem());
+  CliHost host(StopRequested, std::move(progress), RealFileSystem());
   int status = 0;
   try {
     GenerationRun(host, KeyTable, StopRequested);
