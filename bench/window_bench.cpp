@@ -45,8 +45,8 @@
 #include "ui/app/application.h"
 #include "ui/app/error_box.h"
 #include "ui/desktop/title_pacer.h"
-#include "ui/desktop/wayland_window.h"
 #include "ui/events/event_servicing.h"
+#include "ui/startup/platform_choice.h"
 
 namespace {
 

@@ -8,9 +8,13 @@
 
 #include "platform/conversions.h"
 #include "ui/app/application.h"
+#include "ui/desktop/accessibility.h"
+#include "ui/desktop/frame_fit.h"
 #include "ui/desktop/screen_placement.h"
 #include "ui/desktop/taskbar_progress.h"
+#include "ui/desktop/title_echo.h"
 #include "ui/desktop/title_pacer.h"
+#include "ui/desktop/wayland_window.h"
 #include "ui/events/event_servicing.h"
 
 TForm1* Form1 = nullptr;
@@ -112,6 +116,14 @@ std::unique_ptr<TForm1, MainFormDeleter> ShowMainForm(
   std::unique_ptr<TForm1, MainFormDeleter> form(new TForm1);
   Form1 = form.get();
   application.SetMainForm(Form1);
+  // What the shown window does for the desktop: its title also above
+  // START, the frame at the form's outer size, a frame named by its title
+  // for screen readers, and under Wayland a title bar that follows the
+  // title.
+  keyseq::ui::EchoTitleInWindow(*Form1);
+  keyseq::ui::FitFrameToOuterSize(*Form1);
+  keyseq::ui::MakeFrameForScreenReaders(*Form1);
+  keyseq::ui::RedrawTitleBarWithTitle(*Form1);
   Form1->show();
   return form;
 }

@@ -79,7 +79,8 @@ struct MainFormDeleter {
   void operator()(TForm1* form) const;
 };
 
-/// Makes Form1, makes it `application`'s main window and shows it, as the
+/// Makes Form1, makes it `application`'s main window, gives it what the
+/// shown window does for the desktop (ui/desktop/) and shows it, as the
 /// program starts. Form1 lives as long as the form returned.
 std::unique_ptr<TForm1, MainFormDeleter> ShowMainForm(
     keyseq::ui::Application& application);

@@ -7,11 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/desktop/accessibility.h"
-#include "ui/desktop/frame_fit.h"
-#include "ui/desktop/title_echo.h"
-#include "ui/desktop/wayland_window.h"
-
 // The icon's resource sits in a static library that nothing refers to by
 // name, so it is registered by hand.
 static void RegisterIconResource() { Q_INIT_RESOURCE(keyseq_icons); }
@@ -95,10 +90,6 @@ void Application::SetMainForm(QWidget* form) {
   // (_NET_WM_ICON); given to the form, it does.
   form->setWindowIcon(windowIcon());
   form->installEventFilter(this);
-  EchoTitleInWindow(*form);
-  FitFrameToOuterSize(*form);
-  MakeFrameForScreenReaders(*form);
-  RedrawTitleBarWithTitle(*form);
 }
 
 void Application::Dispatch(const std::function<void()>& handler) {

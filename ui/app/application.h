@@ -61,11 +61,8 @@ class Application final : public QApplication {
   static QString TitleOf(const QString& program_path);
 
   /// Makes `form` the main window: a close request to it ends the program
-  /// (see the class comment), and under a window manager that reports the
-  /// frame, the frame takes the size the form has now once it is shown
-  /// (FitFrameToOuterSize). Its title is also drawn inside it, above START
-  /// (EchoTitleInWindow). It is a frame named by its title to screen
-  /// readers, and under Wayland its title bar follows its title.
+  /// (see the class comment), and the task bar shows it with the
+  /// application's title and icon.
   void SetMainForm(QWidget* form);
 
   /// The pacer of the window titles a run sets.

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/version_text.h"
-#include "ui/startup/display_check.h"
 
 namespace keyseq::ui {
 
@@ -113,17 +112,6 @@ std::optional<int> TakeCommandLine(int argc, char** argv) {
   }
   if (operands == 1) {
     if (const int status = EnterFolderOf(args[optind])) return status;
-  }
-  if (DisplayMissing()) {
-    std::fprintf(stderr,
-                 "%s: Cannot show the window: there is no display "
-                 "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
-                 kName);
-    return 1;
-  }
-  if (const std::optional<std::string> line = UnreachableDisplay()) {
-    std::fprintf(stderr, "%s: %s.\n", kName, line->c_str());
-    return 1;
   }
   return std::nullopt;
 }

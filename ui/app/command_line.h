@@ -13,9 +13,7 @@ namespace keyseq::ui {
 /// - a usage error prints getopt's words and a hint on stderr and gives 2;
 /// - a FOLDER or FILE makes the process's working directory FOLDER, or the
 ///   folder that holds FILE, as if keyseq had been started there; when it
-///   cannot, one line on stderr and 1;
-/// - with no display to show the window on, or none that can be reached
-///   (see UnreachableDisplay), one line on stderr and 1.
+///   cannot, one line on stderr and 1.
 /// Returns the exit status in those cases, nothing when the window should
 /// open. Qt is given none of the arguments.
 std::optional<int> TakeCommandLine(int argc, char** argv);

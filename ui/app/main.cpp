@@ -1,10 +1,13 @@
+#include <cstdio>
+
 #include "platform/standard_descriptors.h"
 #include "platform/stop_signals.h"
 #include "ui/app/Unit1.h"
 #include "ui/app/application.h"
 #include "ui/app/command_line.h"
 #include "ui/app/stop_signal_close.h"
-#include "ui/desktop/wayland_window.h"
+#include "ui/startup/display_check.h"
+#include "ui/startup/platform_choice.h"
 #include "ui/startup/session_bus_check.h"
 
 int main(int argc, char* argv[]) {
@@ -13,6 +16,12 @@ int main(int argc, char* argv[]) {
   // --help, --version, a folder to work in; ends here when Qt need not start.
   if (const auto status = keyseq::ui::TakeCommandLine(argc, argv))
     return *status;
+  // The start-up checks, before Qt exists: Qt aborts where no display
+  // answers, and waits without a limit on a silent session bus.
+  if (const auto cause = keyseq::ui::NoWindowCause()) {
+    std::fprintf(stderr, "keyseq: %s\n", cause->c_str());
+    return 1;
+  }
   // Before any thread is started, so that none takes a stop signal.
   keyseq::ui::CatchStopSignalsForWindow();
   keyseq::ui::LeaveSilentSessionBus();

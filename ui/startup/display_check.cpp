@@ -192,22 +192,27 @@ bool IsWayland(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> PlatformsQtTries() {
+QtPlatforms PlatformsQtTries() {
+  QtPlatforms tried;
   std::string platforms = Environment("QT_QPA_PLATFORM");
+  tried.named_by_user = !platforms.empty();
   if (platforms.empty()) {
     const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr ||
                          Environment("XDG_SESSION_TYPE") == "wayland";
     platforms = wayland ? "wayland;xcb" : "xcb";
   }
-  std::vector<std::string> entries;
   std::string_view rest = platforms;
   while (!rest.empty()) {
     const std::size_t end = rest.find(';');
     const std::string_view entry = rest.substr(0, end);
-    if (!entry.empty()) entries.emplace_back(entry);
+    if (!entry.empty()) tried.entries.emplace_back(entry);
     rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
   }
-  return entries;
+  return tried;
+}
+
+bool IsWaylandPlatform(const std::string& entry) {
+  return IsWayland(PlatformName(entry));
 }
 
 bool DisplayMissing() {
@@ -215,7 +220,7 @@ bool DisplayMissing() {
       !Environment("WAYLAND_DISPLAY").empty()) {
     return false;
   }
-  for (const std::string& entry : PlatformsQtTries()) {
+  for (const std::string& entry : PlatformsQtTries().entries) {
     const std::string name = PlatformName(entry);
     if (!IsX11(name) && !IsWayland(name)) return false;
   }
@@ -224,7 +229,7 @@ bool DisplayMissing() {
 
 std::optional<std::string> UnreachableDisplay() {
   std::vector<std::string> failures;  // "display NAME: CAUSE", in Qt's order
-  for (const std::string& entry : PlatformsQtTries()) {
+  for (const std::string& entry : PlatformsQtTries().entries) {
     const std::string name = PlatformName(entry);
     std::string display;
     std::optional<std::string> failure;
@@ -253,6 +258,18 @@ std::optional<std::string> UnreachableDisplay() {
   for (std::size_t i = 1; i < failures.size(); ++i)
     line += ", nor " + failures[i];
   return line;
+}
+
+std::optional<std::string> NoWindowCause() {
+  if (DisplayMissing()) {
+    return std::string(
+        "Cannot show the window: there is no display (neither DISPLAY nor "
+        "WAYLAND_DISPLAY is set).");
+  }
+  if (std::optional<std::string> line = UnreachableDisplay()) {
+    return *line + ".";
+  }
+  return std::nullopt;
 }
 
 bool XServerAnswers() {

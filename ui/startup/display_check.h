@@ -10,12 +10,21 @@
 
 namespace keyseq::ui {
 
-/// The platforms Qt 6.4 tries, in its order, from the environment:
-/// QT_QPA_PLATFORM when it is not empty (a list separated by ';', each
-/// with optional ":options"); otherwise "wayland" then "xcb" when
-/// WAYLAND_DISPLAY is set (even empty) or XDG_SESSION_TYPE is "wayland",
-/// else "xcb" alone.
-std::vector<std::string> PlatformsQtTries();
+/// The platforms Qt 6.4 tries, in its order (`entries`), from the
+/// environment: QT_QPA_PLATFORM when it is not empty (a list separated by
+/// ';', each with optional ":options"; `named_by_user` then); otherwise
+/// "wayland" then "xcb" when WAYLAND_DISPLAY is set (even empty) or
+/// XDG_SESSION_TYPE is "wayland", else "xcb" alone. The one reading of
+/// QT_QPA_PLATFORM in keyseq.
+struct QtPlatforms {
+  std::vector<std::string> entries;
+  bool named_by_user = false;
+};
+QtPlatforms PlatformsQtTries();
+
+/// Whether `entry`, one of QtPlatforms::entries, is one of Qt's Wayland
+/// platforms ("wayland", "wayland-egl", ...).
+bool IsWaylandPlatform(const std::string& entry);
 
 /// True when Qt will look for a display (every platform of
 /// PlatformsQtTries() is xcb or a Wayland one) and the environment names
@@ -33,6 +42,11 @@ bool DisplayMissing();
 /// on stderr meanwhile is taken as their account of the cause and not
 /// passed on.
 std::optional<std::string> UnreachableDisplay();
+
+/// The line that says why no window can open, without the program's name
+/// and with its full stop: that there is no display (DisplayMissing), or
+/// UnreachableDisplay()'s. Nothing when the window can open.
+std::optional<std::string> NoWindowCause();
 
 /// True when DISPLAY names an X server that answers, as Qt's xcb platform
 /// would connect to it.
