@@ -1,7 +1,7 @@
 #ifndef KEYSEQ_WIN_APPLICATION_H_
 #define KEYSEQ_WIN_APPLICATION_H_
 
-// keyseq.exe's application: title, event loop and servicing, dispatch.
+// keyseq.exe's application object: event loop and servicing, titles, dispatch.
 
 #include <windows.h>
 
