@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_BENCH_MEDIAN_H_
 #define KEYSEQ_BENCH_MEDIAN_H_
 
+// The median of a benchmark's samples.
+
 #include <algorithm>
 #include <vector>
 

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_CONSOLE_TEXT_WIN_H_
 #define KEYSEQ_CLI_CONSOLE_TEXT_WIN_H_
 
+// keyseq-cli's text on Windows: to a console wide, elsewhere in its code page.
+
 #include <string_view>
 
 namespace keyseq::cli {

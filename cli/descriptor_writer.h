@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 #define KEYSEQ_CLI_DESCRIPTOR_WRITER_H_
 
+// keyseq-cli's writes to a descriptor: every text whole, escaped as shown.
+
 #include <cstddef>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_ERROR_LINE_H_
 #define KEYSEQ_CLI_ERROR_LINE_H_
 
+// keyseq-cli's error line: the line on stderr for a failure.
+
 #include <exception>
 #include <string_view>
 

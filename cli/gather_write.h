@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_GATHER_WRITE_H_
 #define KEYSEQ_CLI_GATHER_WRITE_H_
 
+// One gathering write of many pieces, a body per system.
+
 #include <cstddef>
 
 namespace keyseq::cli {

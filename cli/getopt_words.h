@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_GETOPT_WORDS_H_
 #define KEYSEQ_CLI_GETOPT_WORDS_H_
 
+// getopt_long's usage errors in glibc's words on every system.
+
 #include <getopt.h>
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_HELP_WORDS_H_
 #define KEYSEQ_CLI_HELP_WORDS_H_
 
+// The words of keyseq-cli's help that are the system's own.
+
 #include <string_view>
 
 namespace keyseq::cli {

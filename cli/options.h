@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_OPTIONS_H_
 #define KEYSEQ_CLI_OPTIONS_H_
 
+// keyseq-cli's options read, and the texts of --help and --version.
+
 #include <string>
 
 namespace keyseq::cli {

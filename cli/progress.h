@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_PROGRESS_H_
 #define KEYSEQ_CLI_PROGRESS_H_
 
+// keyseq-cli's progress line: files done, rate and time left, redrawn in place.
+
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_RUN_CLI_H_
 #define KEYSEQ_CLI_RUN_CLI_H_
 
+// keyseq-cli itself: the options read and answered, or the run.
+
 namespace keyseq::cli {
 
 /// keyseq-cli itself: reads the options, answers --help and --version or

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_CLI_TERMINAL_H_
 #define KEYSEQ_CLI_TERMINAL_H_
 
+// keyseq-cli's terminal and folder, whose calls differ between systems.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_FUZZ_KEY_FILE_MODEL_H_
 #define KEYSEQ_FUZZ_KEY_FILE_MODEL_H_
 
+// The key file fuzzer's model: what a load must give, from the rules alone.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

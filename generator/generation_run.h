@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_GENERATOR_GENERATION_RUN_H_
 #define KEYSEQ_GENERATOR_GENERATION_RUN_H_
 
+// The run: its host (RunHost), the order of each file, and GenerationRun.
+
 #include <cstdint>
 
 #include "generator/key_table.h"

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_GENERATOR_KEY_TABLE_H_
 #define KEYSEQ_GENERATOR_KEY_TABLE_H_
 
+// The key table: the 256 entries loaded from KEY.TXT.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_GENERATOR_SEQUENCE_FILE_H_
 #define KEYSEQ_GENERATOR_SEQUENCE_FILE_H_
 
+// The sequence files: their number, their names, and their save.
+
 #include <cstdint>
 #include <string>
 

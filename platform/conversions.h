@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_CONVERSIONS_H_
 #define KEYSEQ_PLATFORM_CONVERSIONS_H_
 
+// Number conversions: the integer syntax of a key line, and decimal text.
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_EXCEPTIONS_H_
 #define KEYSEQ_PLATFORM_EXCEPTIONS_H_
 
+// keyseq's failures: one exception class per operation, carrying the message.
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_FILE_SYSTEM_H_
 #define KEYSEQ_PLATFORM_FILE_SYSTEM_H_
 
+// File access: FileSystem, the one way keyseq reaches files.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_LINE_BUFFER_H_
 #define KEYSEQ_PLATFORM_LINE_BUFFER_H_
 
+// The line buffer: the lines a run loads and builds its files in.
+
 #include <cstddef>
 #include <cstring>
 #include <string>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_STANDARD_DESCRIPTORS_H_
 #define KEYSEQ_PLATFORM_STANDARD_DESCRIPTORS_H_
 
+// The standard descriptors kept open, so that no file takes their numbers.
+
 namespace keyseq {
 
 /// Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed, so

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_STOP_SIGNALS_H_
 #define KEYSEQ_PLATFORM_STOP_SIGNALS_H_
 
+// The stop signals both programs take: a signal noted, and the end by it.
+
 namespace keyseq {
 
 /// The signals that stop a run as STOP does, for every front end: SIGINT,

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_TEXT_WIN_H_
 #define KEYSEQ_PLATFORM_TEXT_WIN_H_
 
+// Wide text conversions for the Windows API.
+
 #include <string>
 #include <string_view>
 

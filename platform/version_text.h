@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_PLATFORM_VERSION_TEXT_H_
 #define KEYSEQ_PLATFORM_VERSION_TEXT_H_
 
+// The text of every keyseq program's --version.
+
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_WIN_UNIT1_H_
 #define KEYSEQ_WIN_UNIT1_H_
 
+// The Win32 main window: the form TForm1, its Memo1 and its run host.
+
 #include <windows.h>
 
 #include <cstdint>

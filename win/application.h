@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_WIN_APPLICATION_H_
 #define KEYSEQ_WIN_APPLICATION_H_
 
+// keyseq.exe's application object: event loop and servicing, titles, dispatch.
+
 #include <windows.h>
 
 #include <chrono>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_WIN_COMMAND_LINE_H_
 #define KEYSEQ_WIN_COMMAND_LINE_H_
 
+// keyseq.exe's command line, answered in message boxes.
+
 #include <optional>
 
 #include "win/application.h"

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_WIN_ERROR_BOX_H_
 #define KEYSEQ_WIN_ERROR_BOX_H_
 
+// keyseq.exe's message boxes: the error box, and every text box's breaking.
+
 #include <windows.h>
 
 #include <exception>

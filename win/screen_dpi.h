@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_WIN_SCREEN_DPI_H_
 #define KEYSEQ_WIN_SCREEN_DPI_H_
 
+// The monitor's scale and the message font at a scale.
+
 #include <windows.h>
 
 namespace keyseq::win {

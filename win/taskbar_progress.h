@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_WIN_TASKBAR_PROGRESS_H_
 #define KEYSEQ_WIN_TASKBAR_PROGRESS_H_
 
+// A run's progress on keyseq.exe's task bar button (ITaskbarList3).
+
 #include <windows.h>
 
 #include <chrono>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_CASE_NAME_H_
 #define KEYSEQ_TESTS_SUPPORT_CASE_NAME_H_
 
+// Test support: a case's name for ctest -R, made from its text.
+
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_LINUX_H_
 #define KEYSEQ_TESTS_SUPPORT_CHILD_HOLDER_LINUX_H_
 
+// Test support: a child process that holds a file open.
+
 #include <sys/types.h>
 
 #include <string>

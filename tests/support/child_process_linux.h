@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_LINUX_H_
 #define KEYSEQ_TESTS_SUPPORT_CHILD_PROCESS_LINUX_H_
 
+// Test support: a program run as a child process, and how it ended.
+
 #include <sys/resource.h>
 #include <sys/types.h>
 

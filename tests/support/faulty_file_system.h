@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 #define KEYSEQ_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 
+// Test support: a file system that fails on cue.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_FILE_CHECKS_H_
 #define KEYSEQ_TESTS_SUPPORT_FILE_CHECKS_H_
 
+// Test support: checks of what a file and the sequence files hold.
+
 #include <string>
 
 #include "tests/support/key_texts.h"

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_FILE_HOLDER_WIN_H_
 #define KEYSEQ_TESTS_SUPPORT_FILE_HOLDER_WIN_H_
 
+// Test support: another Windows process that holds a file open.
+
 #include <string>
 
 namespace keyseq::testing {

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_POSIX_H_
 #define KEYSEQ_TESTS_SUPPORT_FILE_SIZE_LIMIT_POSIX_H_
 
+// Test support: the file size limit lowered, as a disk that fills up.
+
 #include <sys/resource.h>
 
 namespace keyseq::testing {

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_KEY_TEXTS_H_
 #define KEYSEQ_TESTS_SUPPORT_KEY_TEXTS_H_
 
+// Test support: key texts, and the one rule of the expected files.
+
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define KEYSEQ_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
+// Test support: files held in memory, every failure arranged by name.
+
 #include <cstddef>
 #include <map>
 #include <set>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_POSIX_H_
 #define KEYSEQ_TESTS_SUPPORT_PIPE_TEXT_POSIX_H_
 
+// Test support: the text a descriptor or a write gives through a pipe.
+
 #include <functional>
 #include <string>
 

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_LINUX_H_
 #define KEYSEQ_TESTS_SUPPORT_PRIVATE_MOUNTS_LINUX_H_
 
+// Test support: mounts of one test, faults that bind root.
+
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_REFUSAL_CAUSES_H_
 #define KEYSEQ_TESTS_SUPPORT_REFUSAL_CAUSES_H_
 
+// Test support: the one table of the refusal causes the tests expect.
+
 namespace keyseq::testing::causes {
 
 /// The words of each refusal that is keyseq's own, the cause after "Cannot

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_
 #define KEYSEQ_TESTS_SUPPORT_RUN_HOST_FAKE_H_
 
+// Test support: a RunHost that records what the run asks.
+
 #include <cstdint>
 #include <functional>
 #include <vector>

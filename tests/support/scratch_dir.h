@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_SCRATCH_DIR_H_
 #define KEYSEQ_TESTS_SUPPORT_SCRATCH_DIR_H_
 
+// Test support: a scratch folder as the working directory, and its files.
+
 #include <string>
 
 namespace keyseq::testing {

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_SUPPORT_SOCKET_AT_POSIX_H_
 #define KEYSEQ_TESTS_SUPPORT_SOCKET_AT_POSIX_H_
 
+// Test support: a Unix domain socket bound at a name.
+
 #include <string>
 
 namespace keyseq::testing {

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_TESTS_UI_HARNESS_UI_TEST_MAIN_H_
 #define KEYSEQ_TESTS_UI_HARNESS_UI_TEST_MAIN_H_
 
+// The main() of each window test executable (KEYSEQ_UI_TEST_MAIN).
+
 #include <QTest>
 #include <QtGlobal>
 

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_APP_UNIT1_H_
 #define KEYSEQ_UI_APP_UNIT1_H_
 
+// The main window: the form TForm1 and the run host it lends (FormRunHost).
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>

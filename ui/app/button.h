@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_APP_BUTTON_H_
 #define KEYSEQ_UI_APP_BUTTON_H_
 
+// The form's push button, TButton.
+
 #include <QPushButton>
 
 class QKeyEvent;

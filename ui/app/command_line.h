@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_APP_COMMAND_LINE_H_
 #define KEYSEQ_UI_APP_COMMAND_LINE_H_
 
+// keyseq's command line, read before the application object is made.
+
 #include <optional>
 
 namespace keyseq::ui {

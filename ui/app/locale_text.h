@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_APP_LOCALE_TEXT_H_
 #define KEYSEQ_UI_APP_LOCALE_TEXT_H_
 
+// A key line decoded as the locale decodes 8-bit text.
+
 #include <QString>
 #include <cstddef>
 #include <string_view>

@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_APP_MEMO_H_
 #define KEYSEQ_UI_APP_MEMO_H_
 
+// The form's multi-line text box, TMemo, reduced to its line list.
+
 #include <QString>
 #include <QWidget>
 

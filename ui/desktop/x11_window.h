@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_DESKTOP_X11_WINDOW_H_
 #define KEYSEQ_UI_DESKTOP_X11_WINDOW_H_
 
+// What the shown window needs of X11 through Xlib: one round trip.
+
 namespace keyseq::ui {
 
 /// Makes one round trip to the X server through Xlib, when the application

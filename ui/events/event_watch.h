@@ -1,6 +1,8 @@
 #ifndef KEYSEQ_UI_EVENTS_EVENT_WATCH_H_
 #define KEYSEQ_UI_EVENTS_EVENT_WATCH_H_
 
+// The event watch: whether the event loop may have anything to dispatch.
+
 #include <QObject>
 #include <atomic>
 #include <memory>
