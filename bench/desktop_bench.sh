@@ -66,16 +66,6 @@ headless_run() {
   rm -rf "$run"
 }
 
-# "left top width height" of START on the nested output of kwin_wayland.
-start_box() {
-  DISPLAY=$screen_display import -window root \
-    -crop "${nested_width}x${nested_height}+$screen_x+$screen_y" +repage "$logs/output.png" || return 1
-  convert "$logs/output.png" -colorspace Gray -resize 200% "$logs/output-ocr.png"
-  tesseract "$logs/output-ocr.png" - --psm 11 tsv 2>/dev/null |
-    awk -F '\t' '$12 == "START" { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2); found = 1; exit }
-                 END { exit !found }'
-}
-
 # One window run in a fresh folder on desktop `1`; sets window_s and
 # rss_kib.
 window_run() {
@@ -87,7 +77,7 @@ window_run() {
   app_pid=$!
   if [[ $desktop == kwin_wayland ]]; then
     for ((i = 0; i < 300; i++)); do
-      box=$(start_box) && break
+      box=$(nested_start_box "$logs") && break
       box=""
       nap 0.2
     done

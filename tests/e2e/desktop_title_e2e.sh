@@ -63,23 +63,10 @@ if [[ $desktop == kwin_wayland ]]; then
   # A Wayland window: X's tools cannot name it, so it is found on the
   # screenshot of the nested output by the word START, and its title is
   # the number of the last sequence file begun.
-  output_shot() {
-    DISPLAY=$screen_display import -window root \
-      -crop "${nested_width}x${nested_height}+$screen_x+$screen_y" +repage "$work/output.png"
-  }
-  # "left top width height" of the word START on the output, scaled by two
-  # for OCR.
-  start_box() {
-    output_shot || return 1
-    convert "$work/output.png" -colorspace Gray -resize 200% "$work/output-ocr.png"
-    tesseract "$work/output-ocr.png" - --psm 11 tsv 2>/dev/null |
-      awk -F '\t' '$12 == "START" { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2); found = 1; exit }
-                   END { exit !found }'
-  }
   box=""
   for ((i = 0; i < 300; i++)); do
     [[ -n $box ]] && break
-    box=$(start_box) || { box=""; sleep 0.2; }
+    box=$(nested_start_box "$work") || { box=""; sleep 0.2; }
   done
   [[ -n $box ]] || fail "no window with START appeared"
   read -r bl bt bw bh <<<"$box"

@@ -101,6 +101,20 @@ start_nested_kwin() {
   unset DISPLAY
 }
 
+# "left top width height" of the word START on the output of the compositor
+# that start_nested_kwin nested, in the output's pixels: a Wayland window,
+# which X's tools cannot name, found on a screenshot by OCR (scaled by two).
+# `folder` receives the pictures. Fails where OCR reads no START.
+nested_start_box() {
+  local folder=$1
+  DISPLAY=$screen_display import -window root \
+    -crop "${nested_width}x${nested_height}+$screen_x+$screen_y" +repage "$folder/output.png" || return 1
+  convert "$folder/output.png" -colorspace Gray -resize 200% "$folder/output-ocr.png"
+  tesseract "$folder/output-ocr.png" - --psm 11 tsv 2>/dev/null |
+    awk -F '\t' '$12 == "START" { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2); found = 1; exit }
+                 END { exit !found }'
+}
+
 # The top of window `id` as boxes "WxH+X+Y": `top`, the frame's title bar
 # and the strip along the top of its client area (y 0 to 15, from x 16),
 # where keyseq draws its title, on screen_display's screen; and `bar` and
