@@ -12,18 +12,24 @@ UINT SystemDpi() {
   return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
 }
 
+// Function `name` of the system library `library`, of type `Function`;
+// null where the system has none (an older Windows). The library stays
+// loaded for the process's life.
+template <typename Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+  const HMODULE module =
+      ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return module == nullptr ? nullptr
+                           : reinterpret_cast<Function>(reinterpret_cast<void*>(
+                                 ::GetProcAddress(module, name)));
+}
+
 // GetDpiForMonitor of shcore.dll (Windows 8.1 and later), looked up once;
 // null where there is none.
 using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 DpiForMonitor MonitorDpiFunction() {
-  static const DpiForMonitor function = [] {
-    const HMODULE shcore =
-        ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return shcore == nullptr
-               ? nullptr
-               : reinterpret_cast<DpiForMonitor>(reinterpret_cast<void*>(
-                     ::GetProcAddress(shcore, "GetDpiForMonitor")));
-  }();
+  static const auto function =
+      SystemFunction<DpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
   return function;
 }
 
@@ -42,13 +48,8 @@ UINT DpiOfMonitor(HMONITOR monitor) {
 // looked up once; null where there is none.
 using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
 ParametersForDpi ParametersForDpiFunction() {
-  static const ParametersForDpi function = [] {
-    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    return user32 == nullptr
-               ? nullptr
-               : reinterpret_cast<ParametersForDpi>(reinterpret_cast<void*>(
-                     ::GetProcAddress(user32, "SystemParametersInfoForDpi")));
-  }();
+  static const auto function = SystemFunction<ParametersForDpi>(
+      L"user32.dll", "SystemParametersInfoForDpi");
   return function;
 }
 
