@@ -45,8 +45,7 @@ enum class TitleBars {
 };
 
 #if KEYSEQ_HAVE_WAYLAND_CLIENT
-TitleBars TitleBarsOfCompositor() {
-  const QtPlatforms platforms = PlatformsQtTries();
+TitleBars TitleBarsOfCompositor(const QtPlatforms& platforms) {
   if (platforms.entries.empty() ||
       !IsWaylandPlatform(platforms.entries.front())) {
     return TitleBars::kNoCompositor;
@@ -76,13 +75,16 @@ TitleBars TitleBarsOfCompositor() {
   return offered ? TitleBars::kCompositor : TitleBars::kClient;
 }
 #else
-TitleBars TitleBarsOfCompositor() { return TitleBars::kNoCompositor; }
+TitleBars TitleBarsOfCompositor(const QtPlatforms&) {
+  return TitleBars::kNoCompositor;
+}
 #endif
 
 }  // namespace
 
 void SetWaylandDefaults() {
-  switch (TitleBarsOfCompositor()) {
+  const QtPlatforms platforms = PlatformsQtTries();
+  switch (TitleBarsOfCompositor(platforms)) {
     case TitleBars::kNoCompositor:
       return;
     case TitleBars::kCompositor:
@@ -93,7 +95,7 @@ void SetWaylandDefaults() {
     case TitleBars::kClient:
       // The desktop's own frame instead of the one Qt draws, which needs GL
       // buffers and cuts a five-digit title at this width.
-      if (!PlatformsQtTries().named_by_user && XServerAnswers()) {
+      if (!platforms.named_by_user && XServerAnswers()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
       }
       return;
