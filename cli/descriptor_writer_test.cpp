@@ -5,19 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "tests/support/pipe_text_posix.h"
+#include "tests/support/test_locales_posix.h"
 
 namespace keyseq::cli {
 namespace {
@@ -31,52 +29,22 @@ using keyseq::testing::WrittenToPipe;
 class CliEscapeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    latin1_ = Installed({"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"},
-                        "ISO-8859-1");
-    utf8_ = Installed({"en_US.UTF-8", "de_DE.UTF-8", "C.UTF-8"}, "UTF-8");
-    if (!latin1_.empty() && utf8_ != "C.UTF-8" && !utf8_.empty()) return;
-    char folder[] = "/tmp/keyseq-locale-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) return;
-    locale_folder_ = folder;
-    ::setenv("LOCPATH", folder, 1);
-    if (latin1_.empty()) latin1_ = Made("latin1", "ISO-8859-1");
-    if (utf8_.empty() || utf8_ == "C.UTF-8") utf8_ = Made("utf8", "UTF-8");
+    locales_ = std::make_unique<keyseq::testing::TestLocales>();
+    latin1_ = locales_->Find({"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "en_US"},
+                             "ISO-8859-1", "latin1");
+    utf8_ = locales_->Find({"en_US.UTF-8", "de_DE.UTF-8"}, "UTF-8", "utf8");
   }
   static void TearDownTestSuite() {
     std::setlocale(LC_CTYPE, "C");
-    ::unsetenv("LOCPATH");
-    if (!locale_folder_.empty()) std::filesystem::remove_all(locale_folder_);
-  }
-  // The first of `names` whose character set is `codeset`, or "".
-  static std::string Installed(std::initializer_list<const char*> names,
-                               const char* codeset) {
-    for (const char* name : names) {
-      if (Has(name, codeset)) return name;
-    }
-    return "";
-  }
-  // The locale `name`, made from en_US in LOCPATH, or "".
-  static std::string Made(const std::string& name, const char* codeset) {
-    const std::string command = std::string("localedef -i en_US -f ") +
-                                codeset + " '" + locale_folder_ + "/" + name +
-                                "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 && Has(name.c_str(), codeset)
-               ? name
-               : "";
-  }
-  static bool Has(const char* name, const char* codeset) {
-    const bool has = std::setlocale(LC_CTYPE, name) != nullptr &&
-                     std::string(nl_langinfo(CODESET)) == codeset;
-    std::setlocale(LC_CTYPE, "C");
-    return has;
+    locales_.reset();
   }
   static std::string Escaped(const std::string& text) {
     return WrittenToPipe(
         [&](int fd) { return DescriptorWriter(fd).AddEscaped(text).Finish(); });
   }
+  static inline std::unique_ptr<keyseq::testing::TestLocales> locales_;
   static inline std::string latin1_;
   static inline std::string utf8_;
-  static inline std::string locale_folder_;
 };
 
 TEST_F(CliEscapeTest, EscapesWhatTheLocaleDoesNotPrint) {

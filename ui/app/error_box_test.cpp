@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,12 +15,11 @@
 #include <algorithm>
 #include <climits>
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "tests/support/test_locales_posix.h"
 #include "tests/ui_harness/ui_test_main.h"
 #include "ui/app/error_box.h"
 
@@ -350,43 +347,6 @@ void ErrorBoxTest::showsTheKeyLineAsItsOwn() {
 
 namespace {
 
-// A UTF-8 locale of a language (glibc's character classes for the
-// languages, not C.UTF-8's own): one installed, or else one made from
-// en_US with localedef in a scratch folder that LOCPATH then names, removed
-// at exit. Empty when there is none and none can be made.
-class LanguageLocale {
- public:
-  LanguageLocale() {
-    for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8"}) {
-      if (Has(name)) {
-        name_ = name;
-        return;
-      }
-    }
-    char folder[] = "/tmp/keyseq-locale-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) return;
-    folder_ = folder;
-    ::setenv("LOCPATH", folder, 1);
-    const std::string command =
-        "localedef -i en_US -f UTF-8 '" + folder_ + "/utf8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0 && Has("utf8")) name_ = "utf8";
-  }
-  ~LanguageLocale() {
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  static bool Has(const char* name) {
-    const std::string old = std::setlocale(LC_CTYPE, nullptr);
-    const bool has = std::setlocale(LC_CTYPE, name) != nullptr;
-    std::setlocale(LC_CTYPE, old.c_str());
-    return has;
-  }
-  std::string name_;
-  std::string folder_;
-};
-
 // Puts LC_CTYPE back as it was when it goes.
 class CtypeKept {
  public:
@@ -406,12 +366,16 @@ void ErrorBoxTest::showsTheKeyLineAsItsOwnInALanguageLocale_data() {
 // The box escapes the same characters whatever the language of the
 // process's UTF-8 locale, as keyseq-cli does in C.UTF-8 and in such a one.
 void ErrorBoxTest::showsTheKeyLineAsItsOwnInALanguageLocale() {
-  static const LanguageLocale locale;
-  if (locale.name().empty()) {
+  // A UTF-8 locale of a language: glibc's character classes for the
+  // languages, not C.UTF-8's own.
+  static keyseq::testing::TestLocales locales;
+  static const std::string language =
+      locales.Find({"en_US.UTF-8", "de_DE.UTF-8"}, "UTF-8", "utf8");
+  if (language.empty()) {
     QSKIP("no UTF-8 locale of a language, and localedef could not make one");
   }
   const CtypeKept kept;
-  QVERIFY(std::setlocale(LC_CTYPE, locale.name().c_str()) != nullptr);
+  QVERIFY(std::setlocale(LC_CTYPE, language.c_str()) != nullptr);
   showsTheKeyLineAsItsOwn();
 }
 
